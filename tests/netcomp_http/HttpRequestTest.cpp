@@ -1,0 +1,170 @@
+// The request side against a scripted loopback peer: the exact head and body bytes, the
+// document name, the proxy form, the refusals and the client's own failure codes.
+#include <gtest/gtest.h>
+
+#include "HttpSupport.h"
+#include "Peer.h"
+#include "ScriptedPeer.h"
+
+namespace {
+const std::string kAccept = "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n";
+const std::string kOkReply = "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok";
+
+std::string base(int port) { return "http://127.0.0.1:" + std::to_string(port); }
+}  // namespace
+
+TEST(HttpRequest, PortalSettingsSendTheRequestLineAcceptAgentAndHostOnly) {
+  const std::string head =
+      "GET /time/offset.htm HTTP/1.0\r\n" + kAccept + "User-Agent: Tarnwick\r\nHost: 127.0.0.1:";
+  // Ephemeral ports have five digits, so the head's length is known before the peer listens.
+  ScriptedPeer peer({expectBytes(head.size() + 5 + 4), reply(kOkReply), hangUp()});
+  ASSERT_GE(peer.port(), 10000);
+  const std::string wanted = head + std::to_string(peer.port()) + "\r\n\r\n";
+  RecordingClient c;
+  c.cli.Agent = "Tarnwick";
+  ASSERT_TRUE(c.get(base(peer.port()) + "/time/offset.htm"));
+  EXPECT_EQ(peer.received(), wanted);
+  EXPECT_EQ(c.cli.StatusCode(), 200);
+  EXPECT_EQ(c.cli.DocName(), "offset.htm");
+  EXPECT_EQ(c.body.data(), "ok");
+  EXPECT_EQ(c.doneType, httpGET);
+  EXPECT_EQ(c.doneErr, 0);
+}
+
+TEST(HttpRequest, PostSendsTypeAndLengthFromTheStreamPositionThenThoseBytes) {
+  const auto headFor = [](int port) {
+    return "POST /form HTTP/1.0\r\n" + kAccept +
+           "Content-Type: application/x-www-form-urlencoded\r\n"
+           "User-Agent: Mozilla/4.0 (compatible; NetComp)\r\nHost: 127.0.0.1:" +
+           std::to_string(port) + "\r\nContent-Length: 6\r\n\r\n456789";
+  };
+  ScriptedPeer peer({expectBytes(headFor(10000).size()), reply(kOkReply), hangUp()});
+  RecordingClient c;
+  StringStream sent("0123456789");
+  sent.Seek(4, soFromBeginning);
+  c.cli.SendStream = &sent;
+  c.cli.URL = (base(peer.port()) + "/form").c_str();
+  c.cli.PostASync();
+  ASSERT_TRUE(c.waitDone());
+  EXPECT_EQ(peer.received(), headFor(peer.port()));
+  EXPECT_EQ(c.cli.SentBodyCount(), 6);
+}
+
+TEST(HttpRequest, ProxyGetsTheWholeUrlAndTheHostLineTheUrlsHostAlone) {
+  const std::string expected = "GET http://example.com/a/b.htm HTTP/1.0\r\n" + kAccept +
+                               "User-Agent: Mozilla/4.0 (compatible; NetComp)\r\n"
+                               "Host: example.com\r\n\r\n";
+  ScriptedPeer peer({expectBytes(expected.size()), reply(kOkReply), hangUp()});
+  RecordingClient c;
+  c.cli.Proxy = "127.0.0.1";
+  c.cli.ProxyPort = std::to_string(peer.port()).c_str();
+  ASSERT_TRUE(c.get("http://example.com/a/b.htm"));
+  EXPECT_EQ(peer.received(), expected);
+  EXPECT_EQ(c.cli.DocName(), "b.htm");
+}
+
+TEST(HttpRequest, DocumentNamesAndCredentialsComeFromTheUrl) {
+  struct Case {
+    const char* url;
+    const char* docName;
+  } cases[] = {{"http://127.0.0.1", "document.htm"},
+               {"http://127.0.0.1/dir/", "document.htm"},
+               {"http://127.0.0.1/cgi/script.cgi?x=1/2", "script.cgi"},
+               {"http://127.0.0.1/a/page.htm", "page.htm"}};
+  for (const auto& k : cases) {
+    RecordingClient c;
+    c.cli.Username = "kept";
+    c.cli.URL = k.url;
+    c.cli.GetASync();
+    EXPECT_EQ(c.cli.DocName(), k.docName) << k.url;
+    EXPECT_EQ(c.cli.Username, "kept") << k.url;
+    c.cli.Abort();
+    EXPECT_TRUE(c.waitDone());
+  }
+  RecordingClient c;
+  c.cli.URL = "http://joe:secret@127.0.0.1/";
+  c.cli.GetASync();
+  EXPECT_EQ(c.cli.Username, "joe");
+  EXPECT_EQ(c.cli.Password, "secret");
+  c.cli.Abort();
+  EXPECT_TRUE(c.waitDone());
+}
+
+TEST(HttpRequest, AbortDuringTheLookupEndsWith404AndErrCode3) {
+  RecordingClient c;
+  c.cli.URL = "http://localhost/x";
+  c.cli.GetASync();
+  ASSERT_EQ(c.cli.State(), httpDnsLookup);
+  c.cli.Abort();
+  EXPECT_EQ(c.cli.State(), httpReady);
+  ASSERT_TRUE(c.waitDone());
+  EXPECT_EQ(c.cli.StatusCode(), 404);
+  EXPECT_EQ(c.cli.ReasonPhrase(), "Connection aborted on request");
+  EXPECT_EQ(c.doneErr, 3);
+  pumpFor(100);
+  EXPECT_EQ(c.done, 1);
+}
+
+TEST(HttpRequest, AbortWhileReadyFiresRequestDoneAtOnceWithOk) {
+  RecordingClient c;
+  c.cli.Abort();
+  EXPECT_EQ(c.done, 1);
+  EXPECT_EQ(c.cli.StatusCode(), 200);
+  EXPECT_EQ(c.cli.ReasonPhrase(), "OK");
+}
+
+TEST(HttpRequest, HttpsEndsWith501WithoutAConnection) {
+  peer::Server server;
+  for (const bool proxy : {false, true}) {
+    RecordingClient c;
+    if (proxy) {
+      c.cli.Proxy = "127.0.0.1";
+      c.cli.ProxyPort = std::to_string(server.port()).c_str();
+    }
+    ASSERT_TRUE(c.get("https://127.0.0.1:" + std::to_string(server.port()) + "/"));
+    EXPECT_EQ(c.cli.StatusCode(), 501);
+    EXPECT_EQ(c.cli.ReasonPhrase(), "Protocol \"https\" not implemented");
+    EXPECT_EQ(server.accept(100), -1);
+  }
+}
+
+TEST(HttpRequest, RefusedConnectionEndsWith404AndTheErrorNumber) {
+  RecordingClient c;
+  ASSERT_TRUE(c.get(base(peer::unusedPort()) + "/"));
+  EXPECT_EQ(c.cli.StatusCode(), 404);
+  EXPECT_NE(c.cli.ReasonPhrase().Pos("(Error #10061)"), 0) << c.cli.ReasonPhrase().c_str();
+  EXPECT_EQ(c.doneErr, 10061);
+}
+
+TEST(HttpRequest, MisuseRaisesTheUnitsCodes) {
+  RecordingClient c;
+  c.cli.URL = "http://127.0.0.1/";
+  try {
+    c.cli.PostASync();
+    ADD_FAILURE() << "no exception";
+  } catch (const EHttpException& e) {
+    EXPECT_EQ(e.ErrorCode, 2);
+    EXPECT_EQ(e.Message(), "HTTP component has nothing to post or put");
+  }
+  c.cli.GetASync();
+  try {
+    c.cli.Get();
+    ADD_FAILURE() << "no exception";
+  } catch (const EHttpException& e) {
+    EXPECT_EQ(e.ErrorCode, 1);
+    EXPECT_EQ(e.Message(), "HTTP component HttpCli1 is busy");
+  }
+  EXPECT_NO_THROW(c.cli.CloseAsync());
+  c.cli.Abort();
+  c.waitDone();
+
+  EXPECT_NO_THROW(c.cli.SetRequestVer("1.1"));
+  try {
+    c.cli.SetRequestVer("2.0");
+    ADD_FAILURE() << "no exception";
+  } catch (const EHttpException& e) {
+    EXPECT_EQ(e.ErrorCode, 5);
+    EXPECT_EQ(e.Message(), "Insupported HTTP version");
+  }
+  EXPECT_EQ(c.cli.RequestVer(), "1.1");
+}
