@@ -1,9 +1,14 @@
 // The NTLM exchange with a server over one kept-alive connection, against a scripted peer:
 // message 1 after the first 401, message 3 for the challenge, then the document.
+// And the identity of the connection it authenticated, against a loopback server that serves
+// a connection as the user it authenticated.
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include "HttpSupport.h"
 #include "ScriptedPeer.h"
+#include "ServingPeer.h"
 #include "lib/SysUtils.h"
 #include "netcomp/Mimeutil.h"
 #include "netcomp/NtlmMsgs.h"
@@ -56,4 +61,88 @@ TEST(HttpNtlm, ServerChallengeIsAnsweredWithMessagesOneAndThree) {
   EXPECT_EQ(c.cli.StatusCode(), 200);
   EXPECT_EQ(c.body.data(), "ok");
   EXPECT_EQ(c.done, 1);
+}
+
+namespace {
+// A server that authenticates connections by NTLM: a connection whose message 3 named a user
+// serves every later request on it as that user (the body is the user's name); a request
+// without an authenticated connection gets the challenge. Relocates /moved to bob's URL.
+struct NtlmServer {
+  std::string challenge = Base64Encode(AnsiString(challengeMessage())).str();
+  std::string m1 = "Authorization: NTLM " + NtlmGetMessage1("", "").str();
+  std::map<std::string, std::string> userOfMessage3;  // the whole line, for each user
+  std::map<int, std::string> userOfConnection;        // the peer's thread alone
+  ServingPeer peer{[this](const ServedRequest& r) { return answer(r); }};
+
+  NtlmServer() {
+    for (const char* user : {"alice", "bob"})
+      userOfMessage3["Authorization: NTLM " + NtlmGetMessage3("", LocalHostName(), user,
+                                                              std::string(user) + "-pw",
+                                                              NtlmGetMessage2(challenge).Challenge)
+                                                  .str()] = user;
+  }
+
+  static ServedAnswer reply(const std::string& status, const std::string& fields,
+                            const std::string& body = {}) {
+    return {"HTTP/1.1 " + status + "\r\n" + fields +
+            "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body};
+  }
+
+  ServedAnswer answer(const ServedRequest& r) {
+    if (r.has(m1)) return reply("401 Unauthorized", "WWW-Authenticate: NTLM " + challenge + "\r\n");
+    for (const auto& [line, user] : userOfMessage3)
+      if (r.has(line)) userOfConnection[r.connection] = user;
+    const auto user = userOfConnection.find(r.connection);
+    if (user == userOfConnection.end())
+      return reply("401 Unauthorized", "WWW-Authenticate: NTLM\r\n");
+    if (r.head.rfind("GET /moved ", 0) == 0)
+      return reply("302 Found", "Location: http://bob:bob-pw@127.0.0.1:" +
+                                    std::to_string(peer.port()) + "/n\r\n");
+    return reply("200 OK", "", user->second);
+  }
+};
+}  // namespace
+
+// A connection that NTLM authenticated for one user serves that user alone: after a request as
+// alice, a request as the same user goes on her connection unasked, and one for another
+// identity (another user, none, NTLM switched off, a location's credentials) on a connection
+// of its own, which answers as that identity.
+TEST(HttpNtlm, AnAuthenticatedConnectionServesItsOwnUserAlone) {
+  const struct {
+    const char* name;
+    const char* user;
+    THttpCliOptions options;
+    const char* path;
+    int status;
+    const char* body;
+    int opened[2];  // connections each of the two requests after the change opened
+  } cases[] = {
+      {"the same user", "alice", {}, "/n", 200, "alice", {0, 0}},
+      {"another user", "bob", {}, "/n", 200, "bob", {1, 0}},
+      {"no user", "", {}, "/n", 401, "", {1, 0}},
+      {"NTLM switched off", "alice", {httpoNoNTLMAuth}, "/n", 401, "", {1, 0}},
+      // Bob's connection from the first relocation serves alice's /moved no more either.
+      {"a location's user", "alice", {}, "/moved", 200, "bob", {1, 2}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    NtlmServer server;
+    RecordingClient c;
+    c.cli.SetRequestVer("1.1");
+    c.cli.Username = "alice";
+    c.cli.Password = "alice-pw";
+    ASSERT_TRUE(c.get(server.peer.url("/n")));
+    ASSERT_EQ(c.body.data(), "alice");
+    c.cli.Username = k.user;
+    c.cli.Password = *k.user ? std::string(k.user) + "-pw" : std::string();
+    c.cli.Options = k.options;
+    for (int i = 0; i < 2; ++i) {
+      const std::size_t before = c.body.data().size();
+      const int connectionsBefore = server.peer.connections();
+      ASSERT_TRUE(c.get(server.peer.url(k.path)));
+      EXPECT_EQ(c.cli.StatusCode(), k.status);
+      EXPECT_EQ(c.body.data().substr(before), k.body);
+      EXPECT_EQ(server.peer.connections() - connectionsBefore, k.opened[i]);
+    }
+  }
 }
