@@ -93,8 +93,9 @@ void TfrmMain::groupListSaved() {
     pending.countLanded = true;
     // A count that the buyer changed since the win is the one the group has now: a row still
     // to be saved won is then the journal's whole task, and a start that finds it sets no count.
-    AnsiString now = cellText(findRowByCaption(lvGroups, pending.win.group), siGroupHowMany);
-    if (!pending.rowLanded && now != pending.win.count) {
+    const TListItem* group = findRowByCaption(lvGroups, pending.win.group);
+    AnsiString now = cellText(group, siGroupHowMany);
+    if (group && !pending.rowLanded && now != pending.win.count) {
       pending.win.count = std::move(now);
       changed = true;
     }
