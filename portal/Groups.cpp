@@ -6,9 +6,13 @@
 // group "IND" bids independently.
 //
 // A cancel file is there exactly while its group wants no more wins: a raised count removes it
-// before the count is saved, and each start writes it for every satisfied group and removes it
-// for every other group, so a kill between two steps never leaves the sniper cancelling the
-// snipes of a group that wants wins.
+// before the count is saved, a count that "&Change" brings to 0 or below writes it once the
+// count is saved, and each start writes it for every satisfied group and removes it for every
+// other group, so a kill between two steps never leaves the sniper cancelling the snipes of a
+// group that wants wins.
+#include <unordered_map>
+#include <utility>
+
 #include "forms/Dialogs.h"
 #include "lib/StringList.h"
 #include "lib/SysUtils.h"
@@ -34,12 +38,25 @@ bool wantsWins(const TListItem* group) {
 }
 
 // Removes the cancel file of a group that wants wins again, by the name launchCancelSnipesText
-// gives it. Only a regular file goes: a link, a folder, a device or a pipe that bears the name is
-// none the portal wrote. "IND" never has one, and a name that cannot be part of a file name
-// names no file of the folder.
+// gives it: the file that its save replaces, that is the regular file of the name, or the one
+// that the buyer's own link of the name leads to. The link stays, as the save leaves it: it is
+// the buyer's, and the next cancel file is saved through it. A folder, a device or a pipe, or a
+// link to one, is none the portal wrote and stays. "IND" never has one, and a name that cannot
+// be part of a file name names no file of the folder.
 void removeCancelFile(const AnsiString& group) {
   if (group == independent || !fitsInFileName(group)) return;
-  RemoveRegularFile(cancelFileName(group).str());
+  RemoveSavedFile(cancelFileName(group).str());
+}
+
+// The item numbers of each group's auctions, in watch-list order, by the group cell's exact
+// text.
+std::unordered_map<std::string, TStringList> auctionsByGroup(TListView* watchList) {
+  std::unordered_map<std::string, TStringList> items;
+  for (int i = 0; i < watchList->Items()->Count(); ++i) {
+    const TListItem* row = watchList->Items()->Item(i);
+    items[cellText(row, siGroup).str()].Add(row->Caption());
+  }
+  return items;
 }
 
 }  // namespace
@@ -67,6 +84,25 @@ void TfrmMain::saveGroupsLV() {
     lines.Add(cellText(group, siGroupHowMany));
   }
   lines.SaveToFile(groupsFileName);
+  groupListSaved();
+}
+
+void TfrmMain::groupListSaved() {
+  bool changed = false;
+  for (PendingWin& pending : pendingWins) {
+    pending.countLanded = true;
+    // A count that the buyer changed since the win is the one the group has now: a row still
+    // to be saved won is then the journal's whole task, and a start that finds it sets no count.
+    const TListItem* group = findRowByCaption(lvGroups, pending.win.group);
+    AnsiString now = cellText(group, siGroupHowMany);
+    if (group && !pending.rowLanded && now != pending.win.count) {
+      pending.win.count = std::move(now);
+      changed = true;
+    }
+  }
+  if (!pendingWins.empty()) settlePendingWins(changed);
+  for (const std::string& name : std::exchange(cancelFilesAwaitingCount, {}))
+    if (!stlNdPrchseFrmGrp(name.c_str())) launchCancelSnipesText(name.c_str());
 }
 
 void TfrmMain::loadGroupsListView() {
@@ -123,10 +159,17 @@ void TfrmMain::btnChangeClick(TObject* Sender) {
   if (!group) return showError("Attempt to change group name.");
   setCellText(group, siGroupNote, oneLine(edtGrpNote->Text()));
   setCellText(group, siGroupHowMany, edtGrpHowMany->Text());
-  // The cancel file goes first: a kill before the count's save then leaves the old count
-  // saved and no cancel file, which the next start writes again when that count wants no
+  // A raised count: the cancel file goes first, so a kill before the count's save leaves the old
+  // count saved and no cancel file, which the next start writes again when that count wants no
   // wins. The other order could leave the raised count saved beside a cancel file for good.
-  if (wantsWins(group)) removeCancelFile(group->Caption());
+  // A count of 0 or below: the cancel file comes at once, but after the count's save has
+  // landed, for the same reason; a save that fails leaves it waiting for the next one.
+  if (wantsWins(group)) {
+    cancelFilesAwaitingCount.erase(group->Caption().str());
+    removeCancelFile(group->Caption());
+  } else {
+    cancelFilesAwaitingCount.insert(group->Caption().str());
+  }
   saveGroups();
 }
 
@@ -214,17 +257,15 @@ bool TfrmMain::stlNdPrchseFrmGrp(AnsiString grp) {
   return !group || wantsWins(group);
 }
 
+bool TfrmMain::readGroupCount(const AnsiString& groupName, int& count) {
+  const TListItem* group = findRowByCaption(lvGroups, groupName);
+  return group && readInteger(cellText(group, siGroupHowMany), count);
+}
+
 // A count that is no integer is left as it is.
 AnsiString TfrmMain::countAfterWin(const AnsiString& groupName) {
-  if (groupName == independent) return "";
-  const TListItem* group = findRowByCaption(lvGroups, groupName);
-  if (!group) return "";
   int howMany = 0;
-  try {
-    howMany = StrToInt(cellText(group, siGroupHowMany));
-  } catch (const EConvertError&) {
-    return "";
-  }
+  if (groupName == independent || !readGroupCount(groupName, howMany)) return "";
   return IntToStr(static_cast<std::int64_t>(howMany) - 1);
 }
 
@@ -248,14 +289,20 @@ bool TfrmMain::decGroup(AnsiString groupToLessen) {
 // shutdown deleted; any other loses one that a kill left. A cancel file of a name that is no
 // group of the list stays: the portal cannot tell that it wrote it, nor whether the buyer wants
 // the snipes it holds back (a deleted group's auctions may have left the watch list with their
-// snipes still at the sniper).
+// snipes still at the sniper). The watch list is walked once for all groups, so the start grows
+// with the groups and the auctions, not with their product.
 void TfrmMain::renewCancelFiles() {
+  const std::unordered_map<std::string, TStringList> auctions = auctionsByGroup(lvShowAll);
+  const TStringList none;
   for (int i = 0; i < lvGroups->Items()->Count(); ++i) {
     const AnsiString name = lvGroups->Items()->Item(i)->Caption();
-    if (stlNdPrchseFrmGrp(name))
+    if (stlNdPrchseFrmGrp(name)) {
       removeCancelFile(name);
-    else
-      launchCancelSnipesText(name);
+      continue;
+    }
+    logLine("TAG:launchCancelSnipesText(AnsiString grmName)");
+    const auto items = auctions.find(name.str());
+    writeCancelFile(name, items == auctions.end() ? none : items->second);
   }
 }
 
@@ -266,6 +313,10 @@ void TfrmMain::launchCancelSnipesText(AnsiString grmName) {
     const TListItem* row = lvShowAll->Items()->Item(i);
     if (cellText(row, siGroup) == grmName) items.Add(row->Caption());
   }
+  writeCancelFile(grmName, items);
+}
+
+void TfrmMain::writeCancelFile(const AnsiString& grmName, const TStringList& items) {
   if (items.Count() == 0) return;
   // A name taken from an edited "groups.tnq" may still not fit in a file name (it may name a
   // folder, or one outside the working folder): no file then, and the user is told, as of any

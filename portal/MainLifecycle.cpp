@@ -114,12 +114,13 @@ void TfrmMain::FormClose(TObject* Sender, TCloseAction& Action) {
     SetLogging(false);
   });
   step([] { ebayScraper.deleteFilesByExt(".TDL"); });
+  // A cancel file that waited for its count's save would come after the step above.
+  cancelFilesAwaitingCount.clear();
   step([&] { frmCommand->btnSaveLVShowAllClick(Sender); });
-  // A win's journal still there says that a save of the win failed in this run. When it was
-  // the group list's, the row above has now reached the disk won, and the next start would take
-  // the journal for an old one: the lessened count is saved here too.
+  // A win whose saves have not both landed (one failed in this run): the row above has reached
+  // the disk, and the lessened count is saved here too, so the journal can go.
   step([this] {
-    if (FileExists(winJournalFileName)) saveGroupsLV();
+    if (!pendingWins.empty()) saveGroupsLV();
   });
   if (failed) MessageDlg("Error saving session data.  Click OK to continue.", mtWarning, {mbOK});
 }

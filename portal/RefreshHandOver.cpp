@@ -40,8 +40,9 @@ void TfrmMain::applyRefreshedState(TListItem* row, const AnsiString& state) {
 // The agent writes a won auction back at every refresh, and the add road marks a watched one
 // won too: counting the win each time would cancel the group's other snipes after a single
 // win, so only the word that turns a row won lessens the group. The count and the row are two
-// saves; the journal saved before them lets a restart finish a win that a kill cut short, so
-// that it is counted neither twice (the row not yet won) nor not at all.
+// saves; the journal saved before them holds the win until both have landed (a save that fails,
+// a full disk, leaves it for the next one), so that a restart finishes a win that a kill cut
+// short: it is counted neither twice (the row not yet won) nor not at all.
 void TfrmMain::setEndsState(TListItem* row, const AnsiString& state) {
   if (!isWonText(state) || isWonText(cellText(row, siEnds))) {
     setCellText(row, siEnds, state);
@@ -49,34 +50,77 @@ void TfrmMain::setEndsState(TListItem* row, const AnsiString& state) {
   }
   const AnsiString group = cellText(row, siGroup);
   const AnsiString count = countAfterWin(group);
-  const bool journaled = !count.IsEmpty() && saveOrTell("Win journal", [&] {
-    saveWinJournal({row->Caption(), state, group, count});
-  });
+  if (!count.IsEmpty()) {
+    pendingWins.push_back({{row->Caption(), state, group, count}});
+    saveOrTell("Win journal", [this] { saveWinJournal(journalOfPendingWins()); });
+  }
   setCellText(row, siEnds, state);
-  const bool groupSaved = decGroup(group);
-  const bool rowSaved = saveWatchList();
-  // A save that failed (a full disk) leaves the journal: a kill before the file is saved again
-  // must not cost the step.
-  if (journaled && groupSaved && rowSaved) removeWinJournal();
+  decGroup(group);
+  saveWatchList();
 }
 
-// Sets both as the journal says, whichever of the two saves had been made. The count is set only
-// where the group still holds the count the win lessened: a journal that a failed save left
-// behind may be older than a later change of the count. A journal whose saves fail again stays
-// for the next start. A journal is a win of a row of its group that is not won yet; one that
-// names no such row (a hand-edited or torn file, a row since moved or won) sets nothing, since
-// the row's own win, when it comes, lessens the group.
-void TfrmMain::finishJournaledWin() {
-  const std::optional<JournaledWin> win = loadWinJournal();
-  TListItem* row = win ? findRowByCaption(lvShowAll, win->item) : nullptr;
-  if (row && isWonText(win->state) && cellText(row, siGroup) == win->group &&
-      !isWonText(cellText(row, siEnds))) {
-    setCellText(row, siEnds, win->state);
-    if (countAfterWin(win->group) == win->count) setGroupCount(win->group, win->count);
-    const bool groupsSaved = saveGroups();
-    if (!saveWatchList() || !groupsSaved) return;
+void TfrmMain::watchListSaved() {
+  if (pendingWins.empty()) return;
+  for (PendingWin& pending : pendingWins) pending.rowLanded = true;
+  settlePendingWins(false);
+}
+
+void TfrmMain::settlePendingWins(bool changed) {
+  changed |= std::erase_if(pendingWins, [](const PendingWin& pending) {
+               return pending.countLanded && pending.rowLanded;
+             }) > 0;
+  if (pendingWins.empty()) {
+    removeWinJournal();
+    return;
   }
-  removeWinJournal();
+  if (!changed) return;
+  try {
+    saveWinJournal(journalOfPendingWins());
+  } catch (const Exception&) {
+    // The journal saved before stays: the wins it holds besides have landed, and a start finds
+    // their rows won and their counts saved, so it sets nothing for them.
+  }
+}
+
+std::vector<JournaledWin> TfrmMain::journalOfPendingWins() const {
+  std::vector<JournaledWin> wins;
+  for (const PendingWin& pending : pendingWins) wins.push_back(pending.win);
+  return wins;
+}
+
+// Finishes each win of the journal, in the order they came, as far as the files lack it. A win
+// is of a row of its group, with a count that reads; its group's count tells which of the two
+// saves had landed:
+//   - one more than the journal's: the count had not; the group is lowered to it, and the row
+//     set won when it is not yet;
+//   - the journal's or less (later wins, or the buyer's lower count, have landed since): the
+//     count had; the row is set won when it is not yet;
+//   - more than one above it: the count is the buyer's since the win, or the journal is damaged;
+//     a row not yet won is left so too, and the refresh that reports it counts its win then.
+// A win that reads otherwise (no such row, no win, a count that is no integer: a hand-edited or
+// torn file) sets nothing. The wins it set wait, as any win does, until both saves have landed.
+void TfrmMain::finishJournaledWin() {
+  pendingWins.clear();
+  for (const JournaledWin& win : loadWinJournal()) {
+    TListItem* row = findRowByCaption(lvShowAll, win.item);
+    int count = 0, groupCount = 0;
+    if (!row || !isWonText(win.state) || cellText(row, siGroup) != win.group ||
+        !readInteger(win.count, count) || !readGroupCount(win.group, groupCount))
+      continue;
+    const bool won = isWonText(cellText(row, siEnds));
+    const bool countLanded = static_cast<std::int64_t>(groupCount) <= count;
+    if (!countLanded && static_cast<std::int64_t>(groupCount) != std::int64_t{count} + 1) continue;
+    if (won && countLanded) continue;
+    if (!countLanded) setGroupCount(win.group, IntToStr(count));
+    if (!won) setCellText(row, siEnds, win.state);
+    pendingWins.push_back({win});
+  }
+  if (pendingWins.empty()) {
+    removeWinJournal();
+    return;
+  }
+  saveGroups();
+  saveWatchList();
 }
 
 void TfrmMain::loadFreshGridData() {

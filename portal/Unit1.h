@@ -36,6 +36,7 @@
 #include "lib/Exceptions.h"
 #include "lib/StringList.h"
 #include "portal/HandedOverRows.h"
+#include "portal/WinJournal.h"
 #include "workbook/F1Book.h"
 
 // What a browser of the main window is doing (one byte each).
@@ -380,8 +381,19 @@ class TfrmMain : public TForm {
   // saved at once, as one step that a restart finishes when a kill or a failed save cuts it
   // short.
   void setEndsState(TListItem* row, const AnsiString& state);
-  // At start-up, once both lists are read: finishes the win that the win journal holds.
+  // At start-up, once both lists are read: finishes the wins that the win journal holds.
   void finishJournaledWin();
+  // A win whose two saves have not both landed: the journal holds it until they have.
+  struct PendingWin {
+    JournaledWin win;
+    bool countLanded = false;
+    bool rowLanded = false;
+  };
+  std::vector<PendingWin> pendingWins;
+  // Drops the wins whose two saves have landed: the journal goes with the last of them, and is
+  // saved again without them while others wait (changed says that a count in it changed).
+  void settlePendingWins(bool changed);
+  std::vector<JournaledWin> journalOfPendingWins() const;
   // Connects the item-number button, the browser bro, the Save button and the row edits of
   // the popup menu to the handlers above.
   void connectWatchListEvents();
@@ -488,6 +500,11 @@ class TfrmMain : public TForm {
   void EditItemGroup1Click(TObject* Sender);
   // Lessens the group's count for a win and saves it; false when the save failed.
   bool decGroup(AnsiString groupToLessen);
+  // Told by the saves once "groups.tnq" or "lvshowall.txt" has landed whole: the counts (or the
+  // rows) of the wins in the journal are then on the disk, and a group that "&Change" satisfied
+  // while its count could not be saved gets its cancel file.
+  void groupListSaved();
+  void watchListSaved();
   bool stlNdPrchseFrmGrp(AnsiString grp);
   int totalInGroup(AnsiString grpNm);
   void launchCancelSnipesText(AnsiString grmName);
@@ -507,6 +524,15 @@ class TfrmMain : public TForm {
   void renewCancelFiles();
   // The group names this run has told cannot name a cancel file.
   std::set<std::string> toldUnfitCancelFileNames;
+  // Groups that "&Change" left wanting no more wins while their count could not be saved: their
+  // cancel files wait for the count's save, so that no cancel file stands beside a saved count
+  // that wants wins.
+  std::set<std::string> cancelFilesAwaitingCount;
+  // The group's count as an integer; false when there is no such group or its count is no
+  // integer.
+  bool readGroupCount(const AnsiString& groupName, int& count);
+  // Saves the cancel file of the group with the item numbers given; none when there are none.
+  void writeCancelFile(const AnsiString& grmName, const TStringList& items);
 
   // --- Views, sorting, next bid and totals ---------------------------------------------------
  public:

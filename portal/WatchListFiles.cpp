@@ -60,6 +60,7 @@ void TfrmCommand::btnSaveLVShowAllClick(TObject* Sender) {
   (void)Sender;
   if (frmMain->lvShowAll->Items()->Count() == 0) return;
   saveRows(frmMain->lvShowAll, watchListSubItems, watchListFileName);
+  frmMain->watchListSaved();
 }
 
 void TfrmCommand::btnLoadLVShowAllClick(TObject* Sender) {

@@ -18,6 +18,15 @@ const TFormatSettings& pointSettings() {
 
 }  // namespace
 
+bool readInteger(const AnsiString& text, int& value) {
+  try {
+    value = StrToInt(text);
+  } catch (const EConvertError&) {
+    return false;
+  }
+  return true;
+}
+
 bool readAmount(const AnsiString& text, double& value) {
   return TryStrToFloat(text, value, pointSettings());
 }

@@ -19,6 +19,10 @@ inline constexpr int siEndTime = 0;
 inline constexpr int siDispatchStatus = 1;
 inline constexpr int endTimeSubItems = 2;
 
+// A whole number as a group's count holds it: an integer that fits in 32 bits; false (value
+// untouched) for any other text.
+bool readInteger(const AnsiString& text, int& value);
+
 // Amounts (snipe amounts, bids, the snipe offset) are decimal texts with a point, in the files,
 // in "BID.TDL" (the sniper reads them so) and in the boxes, whatever the locale's separator.
 bool readAmount(const AnsiString& text, double& value);

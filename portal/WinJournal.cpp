@@ -4,24 +4,35 @@
 #include "lib/StringList.h"
 #include "lib/SysUtils.h"
 #include "scraping/WorkFiles.h"
+#include "win32/replace_file.h"
 
-void saveWinJournal(const JournaledWin& win) {
+namespace {
+
+constexpr int linesPerWin = 4;
+
+}  // namespace
+
+void saveWinJournal(const std::vector<JournaledWin>& wins) {
   TStringList lines;
-  for (const AnsiString* value : {&win.item, &win.state, &win.group, &win.count})
-    lines.Add(oneLine(*value));
+  for (const JournaledWin& win : wins)
+    for (const AnsiString* value : {&win.item, &win.state, &win.group, &win.count})
+      lines.Add(oneLine(*value));
   lines.SaveToFile(winJournalFileName);
 }
 
-std::optional<JournaledWin> loadWinJournal() {
-  if (!FileExists(winJournalFileName)) return std::nullopt;
+std::vector<JournaledWin> loadWinJournal() {
+  if (!FileExists(winJournalFileName)) return {};
   TStringList lines;
   try {
     lines.LoadFromFile(winJournalFileName);
   } catch (const Exception&) {
-    return std::nullopt;
+    return {};
   }
-  if (lines.Count() != 4) return std::nullopt;
-  return JournaledWin{lines[0], lines[1], lines[2], lines[3]};
+  if (lines.Count() == 0 || lines.Count() % linesPerWin != 0) return {};
+  std::vector<JournaledWin> wins;
+  for (int i = 0; i < lines.Count(); i += linesPerWin)
+    wins.push_back({lines[i], lines[i + 1], lines[i + 2], lines[i + 3]});
+  return wins;
 }
 
-void removeWinJournal() { DeleteFile(winJournalFileName); }
+void removeWinJournal() { RemoveSavedFile(winJournalFileName); }

@@ -1,6 +1,7 @@
 // The watch list at scale, in a temporary working directory: loading and saving
-// "lvshowall.txt" with 10,000 auctions, and one pass of addUpdateLVfromTNW over every watched
-// auction, each from its own saved item page.
+// "lvshowall.txt" with 10,000 auctions, one pass of addUpdateLVfromTNW over every watched
+// auction, each from its own saved item page, and the start's reading of the lists with 4,000
+// and 40,000 groups (their rate per group shows whether the start grows in proportion).
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
@@ -74,6 +75,35 @@ void BM_UpdateEveryRowFromItsPage(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kAuctions);
 }
 BENCHMARK(BM_UpdateEveryRowFromItsPage)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A start's work once the official time is read: the watch list, the end-time list and the
+// groups read, the journal of a win looked for, each group's cancel file written or removed.
+// Each group has one auction; every other group wants no more wins, so half the groups get a
+// cancel file.
+void BM_StartUpWithGroups(benchmark::State& state) {
+  const int groups = static_cast<int>(state.range(0));
+  QByteArray watched, groupLines = "IND\r\nalone\r\n1\r\n";
+  for (int i = 0; i < groups; ++i) {
+    const QByteArray item = QByteArray::fromStdString(itemNumber(i));
+    const QByteArray group = "G" + QByteArray::number(i);
+    watched += item + "\r\n5.00\r\nListing " + item + "\r\n12.50\r\n7\r\n1\r\n2 days\r\n" +
+               "USD\r\n" + group + "\r\n";
+    groupLines += group + "\r\nnote\r\n" + (i % 2 ? "1" : "0") + "\r\n";
+  }
+  writeFile("lvshowall.txt", watched);
+  writeFile("groups.tnq", groupLines);
+  for (auto _ : state) {
+    frmCommand->btnLoadLVShowAllClick(frmCommand);
+    frmMain->formShow2();
+  }
+  frmCommand->Hide();
+  state.SetItemsProcessed(state.iterations() * groups);
+}
+BENCHMARK(BM_StartUpWithGroups)
+    ->Arg(4000)
+    ->Arg(40000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

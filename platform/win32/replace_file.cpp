@@ -208,6 +208,8 @@ bool RemoveRegularFile(const std::string& path) {
   return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && unlink(path.c_str()) == 0;
 }
 
+bool RemoveSavedFile(const std::string& path) { return RemoveRegularFile(resolveOwnLinks(path)); }
+
 bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string* error) {
   FileReplacement replacement(path);
   const bool written = replacement.Write(bytes) && replacement.Commit();

@@ -67,6 +67,13 @@ void RemoveLeftTemporaries(const std::string& folder,
 // fifo or a socket of that name stays. False when nothing was removed.
 bool RemoveRegularFile(const std::string& path);
 
+// Removes the file that a save to path replaces, when it is a regular file: path itself, or the
+// file that the user's own link of that name leads to, the link staying as a save leaves it (a
+// later save makes the file again through it). A link of another owner, a dangling link, a
+// folder, a device, a fifo or a socket stays, as does whatever such a link names. False when
+// nothing was removed.
+bool RemoveSavedFile(const std::string& path);
+
 // Replaces the file at path with bytes; false with the reason in *error (when given) if the
 // file could not be written.
 bool ReplaceFileContents(const std::string& path, std::string_view bytes,

@@ -248,4 +248,49 @@ TEST_F(WholeSave, SaveToWhatIsNoRegularFileFailsAndLeavesItAsItIs) {
         << entry.path();
 }
 
+// Removing a saved file takes what a save would replace and nothing else: a regular file of the
+// name, or the regular file that the user's own link (or chain of links) leads to, the links
+// staying, so that the next save makes the file again where the user keeps it. Whatever is no
+// regular file stays, by its name or through a link, and so does a dangling link; a link of
+// another owner is no way to another file either.
+TEST_F(WholeSave, RemovingASavedFileTakesOnlyTheRegularFileASaveWouldReplace) {
+  fs::create_directory("elsewhere");
+  fs::create_directory("folder");
+  ASSERT_EQ(mkfifo("fifo", 0600), 0);
+  watchList(1, 'a').SaveToFile("plain.txt");
+  watchList(1, 'a').SaveToFile("elsewhere/kept.txt");
+  fs::create_symlink("kept.txt", "elsewhere/kept.link");
+  fs::create_symlink("elsewhere/kept.link", "chain.txt");
+  for (const char* target : {"folder", "fifo", "missing.txt"})
+    fs::create_symlink(target, std::string("link-to-") + target);
+  if (mknod("device", S_IFCHR | 0600, makedev(1, 3)) == 0)
+    fs::create_symlink("device", "link-to-device");
+
+  EXPECT_TRUE(RemoveSavedFile("plain.txt"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status("plain.txt")));
+  EXPECT_TRUE(RemoveSavedFile("chain.txt"));
+  EXPECT_FALSE(fs::exists("elsewhere/kept.txt"));
+  EXPECT_TRUE(fs::is_symlink("chain.txt"));
+  EXPECT_TRUE(fs::is_symlink("elsewhere/kept.link"));
+  watchList(2, 'b').SaveToFile("chain.txt");
+  EXPECT_EQ(bytesOf("elsewhere/kept.txt"), watchList(2, 'b').Text().str());
+
+  for (const char* name : {"folder", "fifo", "link-to-folder", "link-to-fifo",
+                           "link-to-missing.txt", "link-to-device", "device", "nothing.txt"}) {
+    SCOPED_TRACE(name);
+    const bool there = fs::exists(fs::symlink_status(name));
+    EXPECT_FALSE(RemoveSavedFile(name));
+    EXPECT_EQ(fs::exists(fs::symlink_status(name)), there);
+  }
+  EXPECT_TRUE(fs::is_directory("folder"));
+  EXPECT_TRUE(fs::is_fifo("fifo"));
+
+  if (geteuid() != 0) GTEST_SKIP() << "handing a link to another owner needs root";
+  fs::create_symlink("elsewhere/kept.txt", "theirs.txt");
+  ASSERT_EQ(lchown("theirs.txt", 65534, 65534), 0);
+  EXPECT_FALSE(RemoveSavedFile("theirs.txt"));
+  EXPECT_TRUE(fs::is_symlink("theirs.txt"));
+  EXPECT_EQ(bytesOf("elsewhere/kept.txt"), watchList(2, 'b').Text().str());
+}
+
 }  // namespace

@@ -185,8 +185,10 @@ TEST_F(GroupsTest, SecondStageWritesTheCancelFilesOfSatisfiedGroupsAgain) {
 
 // A kill can leave a cancel file behind (shutdown deletes them): the second stage removes that
 // of every group that wants wins, a count too long to read included, as the dispatch sees it.
-// Only the cancel file as the portal names it goes, and only a regular file: no file of "IND",
-// of a name in another letter case or of a name that is no group, and no folder or link.
+// Only the cancel file as the portal names it goes, and only the regular file that its save
+// writes: no file of "IND", of a name in another letter case or of a name that is no group, and
+// no folder. Where the name is the buyer's own link, the file it leads to goes (the sniper finds
+// no cancel list under the name) and the link stays, as a save leaves it.
 TEST_F(GroupsTest, SecondStageRemovesTheCancelFilesOfGroupsThatWantWinsOnly) {
   writeFile(workPath("groups.tnq"),
             "IND\r\n\r\n1\r\nSOLO\r\n\r\n1\r\nBIG\r\n\r\n99999999999\r\nPAIR\r\n\r\n0\r\n"
@@ -194,7 +196,8 @@ TEST_F(GroupsTest, SecondStageRemovesTheCancelFilesOfGroupsThatWantWinsOnly) {
   watchedIn("220000000101", "SOLO");
   watchedIn("220000000102", "PAIR");
   const QStringList removed = {"cancSOLO.TDL", "cancBIG.TDL"};
-  const QStringList kept = {"cancIND.TDL", "cancsolo.TDL", "cancGONE.TDL", "linked.txt"};
+  const QStringList kept = {"cancIND.TDL", "cancsolo.TDL", "cancGONE.TDL"};
+  writeFile(workPath("linked.txt"), "220000000101\r\n");
   for (const QString& name : removed + kept) writeFile(workPath(name), "220000000101\r\n");
   ASSERT_TRUE(QDir(work_).mkdir("cancDIR.TDL"));
   ASSERT_TRUE(QFile::link("linked.txt", workPath("cancLINK.TDL")));
@@ -207,11 +210,14 @@ TEST_F(GroupsTest, SecondStageRemovesTheCancelFilesOfGroupsThatWantWinsOnly) {
     EXPECT_EQ(readFile(workPath(name)), "220000000101\r\n") << name.toStdString();
   EXPECT_TRUE(QFileInfo(workPath("cancDIR.TDL")).isDir());
   EXPECT_TRUE(QFileInfo(workPath("cancLINK.TDL")).isSymLink());
+  EXPECT_FALSE(QFile::exists(workPath("linked.txt")));
   EXPECT_EQ(readFile(workPath("cancPAIR.TDL")), "220000000102\r\n");
 }
 
 // "&Change" with a count that wants wins removes the group's cancel file, also a count too
-// long to read (the dispatch hands the group's auctions over then); a link of that name stays.
+// long to read (the dispatch hands the group's auctions over then). Where the name is the
+// buyer's own link, the file it leads to goes and the link stays, so the next cancel file is
+// saved through it again.
 TEST_F(GroupsTest, ChangeToACountThatWantsWinsRemovesTheCancelFileOnly) {
   for (const char* count : {"99999999999", "1"}) {
     SCOPED_TRACE(count);
@@ -229,7 +235,61 @@ TEST_F(GroupsTest, ChangeToACountThatWantsWinsRemovesTheCancelFileOnly) {
   frmMain->edtGrpHowMany->SetText("2");
   frmMain->btnChange->Click();
   EXPECT_TRUE(QFileInfo(workPath("cancLAMPS.TDL")).isSymLink());
-  EXPECT_EQ(readFile(workPath("mine.txt")), "1\r\n");
+  EXPECT_FALSE(QFile::exists(workPath("mine.txt")));
+  EXPECT_FALSE(QFile::exists(workPath("cancLAMPS.TDL")));
+  watchedIn("220000000101", "LAMPS");
+  frmMain->decGroup("LAMPS");
+  frmMain->decGroup("LAMPS");
+  EXPECT_TRUE(QFileInfo(workPath("cancLAMPS.TDL")).isSymLink());
+  EXPECT_EQ(readFile(workPath("mine.txt")), "220000000101\r\n");
+  EXPECT_TRUE(boxTexts().empty());
+}
+
+// "&Change" that leaves a group wanting no more wins writes its cancel
+// file at once, once the count is saved, so the sniper cancels the group's auctions already
+// handed over. A count that cannot be saved keeps the cancel file back (a kill then leaves no
+// cancel file beside a saved count that wants wins) until the next save of the list lands; a
+// group raised again meanwhile gets none.
+TEST_F(GroupsTest, ChangeToACountThatWantsNoWinsWritesTheCancelFileOnceTheCountIsSaved) {
+  addGroup("LAMPS", "", "2");
+  addGroup("CHAIRS", "", "1");
+  watchedIn("220000000101", "LAMPS");
+  watchedIn("220000000102", "IND");
+  watchedIn("220000000103", "LAMPS");
+  watchedIn("220000000104", "CHAIRS");
+  const auto change = [](const char* name, const char* count) {
+    frmMain->edtGrpNme->SetText(name);
+    frmMain->edtGrpHowMany->SetText(count);
+    frmMain->btnChange->Click();
+  };
+  change("LAMPS", "0");
+  EXPECT_TRUE(readFile(workPath("groups.tnq")).contains("LAMPS\r\n\r\n0\r\n"));
+  EXPECT_EQ(readFile(workPath("cancLAMPS.TDL")), "220000000101\r\n220000000103\r\n");
+  change("LAMPS", "1");
+  EXPECT_FALSE(QFile::exists(workPath("cancLAMPS.TDL")));
+  EXPECT_TRUE(boxTexts().empty());
+
+  // The group list cannot be saved for a while.
+  const QByteArray saved = readFile(workPath("groups.tnq"));
+  ASSERT_TRUE(QFile::remove(workPath("groups.tnq")));
+  ASSERT_TRUE(QDir(work_).mkdir("groups.tnq"));
+  change("CHAIRS", "0");
+  change("LAMPS", "0");
+  change("LAMPS", "3");
+  ASSERT_EQ(boxTexts().size(), 3u);
+  EXPECT_EQ(boxTexts()[0].rfind("Group list not saved: ", 0), 0u) << boxTexts()[0];
+  EXPECT_FALSE(QFile::exists(workPath("cancCHAIRS.TDL")));
+  EXPECT_FALSE(QFile::exists(workPath("cancLAMPS.TDL")));
+  ASSERT_TRUE(QDir(work_).rmdir("groups.tnq"));
+  writeFile(workPath("groups.tnq"), saved);
+  boxes_.clear();
+  addGroup("SOFAS", "", "1");
+  EXPECT_TRUE(boxTexts().empty());
+  EXPECT_TRUE(readFile(workPath("groups.tnq")).contains("CHAIRS\r\n\r\n0\r\n"));
+  EXPECT_EQ(readFile(workPath("cancCHAIRS.TDL")), "220000000104\r\n");
+  EXPECT_FALSE(QFile::exists(workPath("cancLAMPS.TDL")));
+  change("LAMPS", "0");
+  EXPECT_EQ(readFile(workPath("cancLAMPS.TDL")), "220000000101\r\n220000000103\r\n");
 }
 
 // A cancel file whose name leads to no regular file (here the buyer's link to a fifo) is not

@@ -1,15 +1,32 @@
 // The real portal killed at random moments of a buyer's work: while auctions are added and
 // edited, while the dispatch check hands auctions to the sniper and while the agent's refresh is
-// read back. The kills come from a seeded generator, so a failing run can be repeated. After
-// each kill the files are read as the next start reads them:
+// read back. Between the kills, the saves of one of the portal's files fail for a while (a folder
+// stands in its place, as a full disk would make them fail), from a moment drawn as the kills
+// are, and the folder goes again before the kill or after it. The draws come from a seeded
+// generator, so a failing run can be repeated. After each kill the files are read as the next
+// start reads them:
 //   - every file parses;
 //   - no saved auction or edit is lost: the watch list holds what the actions done before the
-//     kill made of it (the action in progress at the kill may or may not be in it);
-//   - no win is counted twice: the group's count and its won rows add up to what it wanted;
-//   - no auction is handed to the sniper twice, except after a kill in the instant between the
-//     sniper's start and the save of the auction's dispatch status.
+//     kill made of it (the action in progress at the kill may or may not be in it); while its
+//     saves failed, what the actions made of it up to one of them;
+//   - no win is counted twice or lost: the group's count and its won rows, with the journal's
+//     wins finished as a start finishes them, add up to what it wanted;
+//   - no cancel file of the group while the group wants wins;
+//   - no auction is handed to the sniper twice in a run, nor again in a later one, except after
+//     a kill in the instant between the sniper's start and the save of the auction's dispatch
+//     status (or while that save failed);
+//   - every hand-over has the clock offset read from the site (whose clock runs ten minutes
+//     behind), never one from before it was read.
+// A last start then finds the group's count and its won rows adding up, and its cancel file
+// there exactly while it wants no more wins.
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -28,6 +45,13 @@ namespace {
 constexpr unsigned seed = 20261211;
 constexpr int runs = 10;
 constexpr int groupWants = 2;  // the wins the group PAIR wants at the start
+constexpr int siteBehindSeconds = 600;
+// The file whose saves fail in each run (none in some). The runs aimed at the reading of the
+// agent's result (every third) fail the files of a win: the group list, the watch list, the
+// cancel file.
+const char* const failingFiles[runs] = {
+    "lvAllTdate.txt", "win.jnl",        "groups.tnq",    nullptr,         "cancPAIR.TDL",
+    "groups.tnq",     "lvAllTdate.txt", "lvshowall.txt", "lvshowall.txt", "cancPAIR.TDL"};
 
 // The user's cells of a watched auction.
 struct Watched {
@@ -85,6 +109,32 @@ class PortalCrashTest : public PortalProcessFixture {
       status[(*lines)[i]] = (*lines)[i + 2];
     }
   }
+  // Makes the saves of the working folder's file name fail: a folder takes its place, in one
+  // step, the file (when there is one) kept aside as the last save left it. False when it
+  // could not be done.
+  bool failSaves(const QString& name) {
+    const QByteArray path = workPath(name).toLocal8Bit(), aside = asidePath(name).toLocal8Bit();
+    if (mkdir(aside.constData(), 0700) != 0) return false;
+    if (renameat2(AT_FDCWD, aside.constData(), AT_FDCWD, path.constData(), RENAME_EXCHANGE) == 0)
+      return true;
+    if (renameat2(AT_FDCWD, aside.constData(), AT_FDCWD, path.constData(), RENAME_NOREPLACE) == 0)
+      return true;
+    rmdir(aside.constData());
+    return false;
+  }
+  // The file's saves succeed again: the file kept aside (or none) is back in the folder's place.
+  void letSavesLand(const QString& name) {
+    const QByteArray path = workPath(name).toLocal8Bit(), aside = asidePath(name).toLocal8Bit();
+    struct stat info {};
+    if (lstat(aside.constData(), &info) == 0) {
+      ASSERT_EQ(renameat2(AT_FDCWD, aside.constData(), AT_FDCWD, path.constData(), RENAME_EXCHANGE),
+                0);
+      ASSERT_EQ(rmdir(aside.constData()), 0);
+    } else {
+      ASSERT_EQ(rmdir(path.constData()), 0);
+    }
+  }
+  QString asidePath(const QString& name) const { return rootPath(name + ".aside"); }
   // The count of the group PAIR.
   void readGroups(int& pairCount) {
     const auto lines = crlfLines(readFile(workPath("groups.tnq")));
@@ -96,7 +146,8 @@ class PortalCrashTest : public PortalProcessFixture {
       if ((*lines)[i] == "PAIR") pairCount = count;
     }
   }
-  // The items handed to the sniper, in order, from its copies of "BID.TDL".
+  // The items handed to the sniper, in order, from its copies of "BID.TDL"; each with the clock
+  // offset the site's clock gives.
   std::vector<std::string> sniperItems() {
     std::vector<std::string> items;
     const int starts = static_cast<int>(readFile(workPath("tnsnip.log")).count('\n'));
@@ -104,8 +155,46 @@ class PortalCrashTest : public PortalProcessFixture {
       const auto lines = crlfLines(readFile(workPath(QString("tnsnip.%1.BID.TDL").arg(n))));
       EXPECT_TRUE(lines && lines->size() == 11) << "BID.TDL of start " << n;
       items.push_back(lines && !lines->empty() ? lines->front() : "");
+      if (!lines || lines->size() != 11) continue;
+      bool read = false;
+      const double offsetSeconds = QString::fromStdString((*lines)[9]).toDouble(&read) * 86400;
+      EXPECT_TRUE(read && std::abs(offsetSeconds - siteBehindSeconds) < 5)
+          << "clock offset " << (*lines)[9] << " in BID.TDL of start " << n;
     }
     return items;
+  }
+  // Finishes the journal's wins of the group PAIR as a start finishes them: a win of a PAIR row
+  // with a count that reads lowers a count one above its own, and sets a row not yet won while
+  // the count is its own or less.
+  void finishJournal(int& pairCount, std::map<std::string, std::string>& ends,
+                     const WatchList& list) {
+    if (!QFile::exists(workPath("win.jnl"))) return;
+    const auto journal = crlfLines(readFile(workPath("win.jnl")));
+    ASSERT_TRUE(journal && !journal->empty() && journal->size() % 4 == 0) << "win.jnl";
+    for (std::size_t i = 0; i < journal->size(); i += 4) {
+      const std::string &item = (*journal)[i], &state = (*journal)[i + 1];
+      bool read = false;
+      const int count = QString::fromStdString((*journal)[i + 3]).toInt(&read);
+      EXPECT_TRUE(read) << (*journal)[i + 3];
+      EXPECT_NE(state.find("WON"), std::string::npos) << state;
+      const bool inPair = std::any_of(list.begin(), list.end(), [&](const Watched& w) {
+        return w.item == item && w.group == "PAIR";
+      });
+      if (!read || (*journal)[i + 2] != "PAIR" || !inPair) continue;
+      const bool won = ends[item].find("WON") != std::string::npos;
+      if (pairCount == count + 1) {
+        pairCount = count;
+        ends[item] = state;
+      } else if (!won && pairCount <= count) {
+        ends[item] = state;
+      }
+    }
+  }
+  static int wonRowsOf(const WatchList& list, std::map<std::string, std::string>& ends) {
+    int won = 0;
+    for (const Watched& w : list)
+      if (w.group == "PAIR" && ends[w.item].find("WON") != std::string::npos) ++won;
+    return won;
   }
 
   static WatchList apply(WatchList list, const std::string& action) {
@@ -126,7 +215,7 @@ class PortalCrashTest : public PortalProcessFixture {
 };
 
 TEST_F(PortalCrashTest, KillsAtRandomMomentsLoseNothingAndRepeatNoWinOrSnipe) {
-  tarnwick::tools::PracticeSite site;
+  tarnwick::tools::PracticeSite site({"--offset", std::to_string(siteBehindSeconds)});
   // Auctions the check hands over (they end in ten minutes), and auctions that are only edited.
   const std::vector<std::string> due = {"220000000711", "220000000712", "220000000713",
                                         "220000000714"};
@@ -145,6 +234,7 @@ TEST_F(PortalCrashTest, KillsAtRandomMomentsLoseNothingAndRepeatNoWinOrSnipe) {
   writeIni(site, "edtEbayMember=tarnbuyer\r\nedtRefreshInterval=3\r\n");
 
   std::mt19937 random(seed);
+  std::mt19937 failures(seed + 1);  // apart, so the actions and kills are drawn as before
   const auto pick = [&](const auto& items) { return items[random() % items.size()]; };
   const auto between = [&](int low, int high) {
     return low + static_cast<int>(random() % static_cast<unsigned>(high - low + 1));
@@ -157,6 +247,7 @@ TEST_F(PortalCrashTest, KillsAtRandomMomentsLoseNothingAndRepeatNoWinOrSnipe) {
   std::set<std::string> settled;  // handed over with the status saved: never again
   std::size_t sniperStartsSeen = 0;
   int killsInTheWork = 0, killsInAHandOver = 0, secondHandOvers = 0, winsSeen = 0;
+  std::map<std::string, int> failedSaves;
 
   for (int run = 0; run < runs; ++run) {
     SCOPED_TRACE("run " + std::to_string(run) + " of seed " + std::to_string(seed));
@@ -220,24 +311,45 @@ TEST_F(PortalCrashTest, KillsAtRandomMomentsLoseNothingAndRepeatNoWinOrSnipe) {
     writeFile(rootPath("actions"), QByteArray::fromStdString(script));
     QFile::remove(rootPath("actions.log"));
 
-    // Killed either in the buyer's work or around the reading of the agent's result.
+    // Killed either in the buyer's work or around the reading of the agent's result; the saves
+    // of one file fail from a moment before the kill, until a later one or until after it.
     const bool aimAtHandOver = run % 3 == 2;
+    const char* failing = failingFiles[run];
     QProcess portal;
     start(portal, DRIVEN_PORTAL_PROGRAM, {rootPath("actions"), rootPath("actions.log")});
     QElapsedTimer clock;
     clock.start();
+    unsigned long beforeKill = 0;
     if (aimAtHandOver) {
       // The next tick (every 5 seconds) reads the agent's result: the kill comes before, while
       // or after it does.
       waitFor([&] { return QFile::exists(workPath("newgrid.lv")); }, 20000);
-      QThread::msleep(static_cast<unsigned long>(between(2500, 6000)));
+      beforeKill = static_cast<unsigned long>(between(2500, 6000));
     } else {
       waitFor([&] { return readFile(rootPath("actions.log")).startsWith("ready"); }, 15000);
-      QThread::msleep(static_cast<unsigned long>(between(0, 2000)));
+      beforeKill = static_cast<unsigned long>(between(0, 2000));
+    }
+    // Aimed at a win, the saves fail before the result is read.
+    const unsigned long failFrom = failures() % (aimAtHandOver ? 2000 : beforeKill + 1);
+    const unsigned long landFrom = failFrom + failures() % (2 * (beforeKill - failFrom) + 1);
+    bool failed = false;
+    QThread::msleep(failFrom);
+    if (failing) failed = failSaves(failing);
+    if (failed && landFrom < beforeKill) {
+      QThread::msleep(landFrom - failFrom);
+      letSavesLand(failing);
+      QThread::msleep(beforeKill - landFrom);
+    } else {
+      QThread::msleep(beforeKill - failFrom);
     }
     portal.kill();
     portal.waitForFinished(5000);
     QThread::msleep(500);  // the sniper started last writes its log
+    const bool watchListFailed = failed && std::string(failing) == "lvshowall.txt";
+    if (failed) {
+      ++failedSaves[failing];
+      if (landFrom >= beforeKill) letSavesLand(failing);
+    }
 
     // What the actions done before the kill made of the list, and the action in progress.
     // (An add that timed out ends the script: it is the action in progress.)
@@ -256,45 +368,76 @@ TEST_F(PortalCrashTest, KillsAtRandomMomentsLoseNothingAndRepeatNoWinOrSnipe) {
     killsInAHandOver += aimAtHandOver;
     const WatchList alsoExpected =
         done.size() < actions.size() ? apply(expected, actions[done.size()]) : expected;
+    // While the list's saves failed, it holds what the actions up to one of them made of it.
+    std::vector<WatchList> madeOnTheWay{list};
+    for (std::size_t i = 0; i < done.size(); ++i)
+      madeOnTheWay.push_back(apply(madeOnTheWay.back(), done[i]));
+    madeOnTheWay.push_back(alsoExpected);
 
     // Every file parses, and the list is one of the two.
     readWatchList(list, ends);
     readEndTimes(status);
     int pairCount = 0;
     readGroups(pairCount);
-    EXPECT_TRUE(list == expected || list == alsoExpected)
-        << "saved: " << show(list) << "\nexpected: " << show(expected)
-        << "\nor: " << show(alsoExpected);
+    if (watchListFailed)
+      EXPECT_NE(std::find(madeOnTheWay.begin(), madeOnTheWay.end(), list), madeOnTheWay.end())
+          << "saved: " << show(list) << "\nexpected on the way to: " << show(alsoExpected);
+    else
+      EXPECT_TRUE(list == expected || list == alsoExpected)
+          << "saved: " << show(list) << "\nexpected: " << show(expected)
+          << "\nor: " << show(alsoExpected);
     if (QFile::exists(workPath("BID.TDL"))) {
       const auto instructions = crlfLines(readFile(workPath("BID.TDL")));
       EXPECT_TRUE(instructions && instructions->size() == 11u) << "BID.TDL";
     }
 
-    // A win counts once: with the journal's win finished as a start finishes it, the count and
-    // the won rows of the group add up to what it wanted.
-    if (QFile::exists(workPath("win.jnl"))) {
-      const auto journal = crlfLines(readFile(workPath("win.jnl")));
-      ASSERT_TRUE(journal && journal->size() == 4);
-      ends[(*journal)[0]] = (*journal)[1];
-      if ((*journal)[2] == "PAIR") pairCount = QString::fromStdString((*journal)[3]).toInt();
-    }
-    int wonRows = 0;
-    for (const Watched& w : list)
-      if (w.group == "PAIR" && ends[w.item].find("WON") != std::string::npos) ++wonRows;
+    // A win counts once: with the journal's wins finished as a start finishes them, the count
+    // and the won rows of the group add up to what it wanted; and its cancel file is there
+    // only while it wants no more.
+    ASSERT_NO_FATAL_FAILURE(finishJournal(pairCount, ends, list));
+    const int wonRows = wonRowsOf(list, ends);
     winsSeen = std::max(winsSeen, wonRows);
+    std::cout << "run " << run << ": " << (failed ? failing : "no") << " saves failing from "
+              << failFrom << " ms to " << (failed ? std::min(landFrom, beforeKill) : failFrom)
+              << " ms, killed at " << beforeKill << " ms; won rows " << wonRows << ", count "
+              << pairCount << (QFile::exists(workPath("win.jnl")) ? ", a journal" : "")
+              << std::endl;
     EXPECT_EQ(pairCount + wonRows, groupWants) << "count " << pairCount << ", won " << wonRows;
+    if (QFile::exists(workPath("cancPAIR.TDL"))) {
+      EXPECT_LE(pairCount, 0) << "cancel file";
+    }
 
     // Each hand-over of this run: an auction handed over before is handed over again only when
     // its status was not saved then.
     const std::vector<std::string> items = sniperItems();
+    std::set<std::string> thisRun;
     for (std::size_t n = sniperStartsSeen; n < items.size(); ++n) {
       const std::string& item = items[n];
       EXPECT_EQ(settled.count(item), 0u) << item << " handed over twice";
+      EXPECT_TRUE(thisRun.insert(item).second) << item << " handed over twice in a run";
       if (++handedOver[item] > 1) ++secondHandOvers;
       if (status[item] == "0") settled.insert(item);
     }
     sniperStartsSeen = items.size();
   }
+
+  // A last start, with nothing to do: the group's count and its won rows add up, and its cancel
+  // file is there exactly while it wants no more wins.
+  writeFile(rootPath("actions"), "");
+  QFile::remove(rootPath("actions.log"));
+  QProcess last;
+  start(last, DRIVEN_PORTAL_PROGRAM, {rootPath("actions"), rootPath("actions.log")});
+  EXPECT_TRUE(
+      waitFor([&] { return readFile(rootPath("actions.log")).startsWith("ready"); }, 15000));
+  std::map<std::string, std::string> lastEnds;
+  readWatchList(list, lastEnds);
+  int pairCount = 0;
+  readGroups(pairCount);
+  const bool cancelled = QFile::exists(workPath("cancPAIR.TDL"));
+  last.kill();
+  last.waitForFinished(5000);
+  EXPECT_EQ(pairCount + wonRowsOf(list, lastEnds), groupWants) << "count " << pairCount;
+  EXPECT_EQ(cancelled, pairCount <= 0) << "count " << pairCount;
 
   // Let a last agent finish before the site goes.
   waitFor([] { return !FindWindowA(nullptr, "Tarnwick Refresh Data Agent"); }, 10000);
@@ -302,7 +445,9 @@ TEST_F(PortalCrashTest, KillsAtRandomMomentsLoseNothingAndRepeatNoWinOrSnipe) {
             << ", around a hand-over: " << killsInAHandOver
             << "; auctions handed over: " << handedOver.size()
             << ", again after a kill before the status save: " << secondHandOvers
-            << "; wins counted: " << winsSeen << std::endl;
+            << "; wins counted: " << winsSeen << "; runs whose saves failed:";
+  for (const auto& [file, count] : failedSaves) std::cout << " " << file << " " << count;
+  std::cout << std::endl;
 }
 
 }  // namespace

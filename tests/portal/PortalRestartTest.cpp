@@ -6,6 +6,8 @@
 #include <map>
 #include <string>
 
+#include <QFileInfo>
+
 #include "PortalProcessFixture.h"
 #include "lib/DateTime.h"
 #include "lib/FormatSettings.h"
@@ -300,6 +302,80 @@ TEST_F(PortalRestartTest, ARaisedCountKilledAtItsSaveLeavesNoCancelFileOfAGroupT
     EXPECT_EQ(QFile::exists(workPath("cancPAIR.TDL")), c.cancelAfterRestart);
     EXPECT_EQ(readFile(workPath("cancGONE.TDL")), "220000000109\r\n");
   }
+}
+
+// A win whose group list cannot be saved (a folder stands in its place) while its row is: the
+// portal, killed right after the row's save, leaves the row won beside the group's old count and
+// the win's journal. Once the folder is gone, the next start lowers the group to the journal's
+// count, writes its cancel file and leaves no journal.
+TEST_F(PortalRestartTest, AWinWhoseGroupListWasNotSavedIsCountedOnceAfterAKill) {
+  tarnwick::tools::PracticeSite site;
+  writeIni(site, "edtEbayMember=tarnbuyer\r\nedtRefreshInterval=100000\r\ncbLogFile=1\r\n");
+  writeFile(workPath("lvshowall.txt"),
+            "220000000401\r\n0.00\r\nC\r\n1.00\r\n0\r\n1\r\nACTIVE\r\nUSD\r\nPAIR\r\n"
+            "220000000102\r\n5.00\r\nB\r\n1.00\r\n0\r\n1\r\n2 days\r\nUSD\r\nPAIR\r\n");
+  const QByteArray wanting = "IND\r\nalone\r\n1\r\nPAIR\r\none of two\r\n1\r\n";
+  writeFile(workPath("groups.tnq"), wanting);
+  writeFile(rootPath("actions"), "wait 1000\nadd 220000000401\n");
+  extraEnvironment_ = {{"TARNWICK_TEST_KILL_AFTER_SAVE", "lvshowall.txt"}};
+  QProcess first;
+  start(first, DRIVEN_PORTAL_PROGRAM, {rootPath("actions"), rootPath("actions.log")});
+  ASSERT_TRUE(
+      waitFor([&] { return readFile(rootPath("actions.log")).startsWith("ready"); }, 15000));
+  // The group list cannot be saved from now on.
+  ASSERT_TRUE(QFile::rename(workPath("groups.tnq"), rootPath("groups.aside")));
+  ASSERT_TRUE(QDir(work_).mkdir("groups.tnq"));
+  ASSERT_TRUE(first.waitForFinished(60000));
+  ASSERT_EQ(first.exitStatus(), QProcess::CrashExit);
+  EXPECT_TRUE(readFile(rootPath("actions.log")).contains("box Group list not saved: "));
+  EXPECT_TRUE(readFile(workPath("lvshowall.txt")).contains("\r\nWON\r\nUSD\r\nPAIR\r\n"));
+  EXPECT_EQ(readFile(workPath("win.jnl")), "220000000401\r\nWON\r\nPAIR\r\n0\r\n");
+
+  ASSERT_TRUE(QDir(work_).rmdir("groups.tnq"));
+  ASSERT_TRUE(QFile::rename(rootPath("groups.aside"), workPath("groups.tnq")));
+  extraEnvironment_.clear();
+  ASSERT_TRUE(runUntilLogged("TAG:formShow2()", "TAG:tmrDynaTimerTimer", 30000));
+  EXPECT_EQ(readFile(workPath("groups.tnq")), "IND\r\nalone\r\n1\r\nPAIR\r\none of two\r\n0\r\n");
+  EXPECT_FALSE(QFile::exists(workPath("win.jnl")));
+  EXPECT_EQ(readFile(workPath("cancPAIR.TDL")), "220000000401\r\n220000000102\r\n");
+}
+
+// The buyer keeps the group's cancel file elsewhere through a link of his own. "&Change" to 0
+// writes it at once, through the link, while the portal runs; "&Change" to a count above 0
+// leaves no cancel list under the name (the file the link leads to goes, the link stays); and a
+// start that finds a cancel list there while the group wants wins removes it the same way.
+TEST_F(PortalRestartTest, ChangeCancelsAtOnceAndLeavesNoCancelListBehindTheBuyersLink) {
+  tarnwick::tools::PracticeSite site;
+  writeIni(site, "edtRefreshInterval=100000\r\ncbLogFile=1\r\n");
+  writeFile(workPath("lvshowall.txt"),
+            "220000000101\r\n0.00\r\nA\r\n1.00\r\n0\r\n1\r\n2 days\r\nUSD\r\nPAIR\r\n"
+            "220000000102\r\n0.00\r\nB\r\n1.00\r\n0\r\n1\r\n2 days\r\nUSD\r\nPAIR\r\n");
+  writeFile(workPath("groups.tnq"), "IND\r\nalone\r\n1\r\nPAIR\r\ntwo\r\n2\r\n");
+  ASSERT_TRUE(QDir(root_.path()).mkdir("mine"));
+  const QString kept = rootPath("mine/cancel.txt");
+  ASSERT_TRUE(QFile::link(kept, workPath("cancPAIR.TDL")));
+  writeFile(rootPath("actions"), "wait 500\nchange PAIR 0\nwait 3000\nchange PAIR 2\nwait 60000\n");
+  QProcess portal;
+  start(portal, DRIVEN_PORTAL_PROGRAM, {rootPath("actions"), rootPath("actions.log")});
+  const auto logged = [&](const char* line) {
+    return waitFor([&] { return readFile(rootPath("actions.log")).contains(line); }, 20000);
+  };
+  ASSERT_TRUE(logged("done change PAIR 0"));
+  EXPECT_EQ(readFile(workPath("cancPAIR.TDL")), "220000000101\r\n220000000102\r\n");
+  EXPECT_TRUE(QFileInfo(workPath("cancPAIR.TDL")).isSymLink());
+  ASSERT_TRUE(logged("done change PAIR 2"));
+  EXPECT_FALSE(QFile::exists(workPath("cancPAIR.TDL")));
+  EXPECT_FALSE(QFile::exists(kept));
+  EXPECT_TRUE(QFileInfo(workPath("cancPAIR.TDL")).isSymLink());
+  portal.kill();
+  portal.waitForFinished(5000);
+
+  // A cancel list left there, as a kill could leave it, goes at the next start.
+  writeFile(kept, "220000000101\r\n");
+  ASSERT_TRUE(runUntilLogged("TAG:formShow2()", "TAG:tmrDynaTimerTimer", 30000));
+  EXPECT_FALSE(QFile::exists(kept));
+  EXPECT_TRUE(QFileInfo(workPath("cancPAIR.TDL")).isSymLink());
+  EXPECT_EQ(readFile(workPath("groups.tnq")), "IND\r\nalone\r\n1\r\nPAIR\r\ntwo\r\n2\r\n");
 }
 
 // Every change of the watch list is saved at once: after a kill, a snipe set to zero and a

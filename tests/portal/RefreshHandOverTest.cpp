@@ -1,8 +1,11 @@
 // The hand-over to the refresh agent: a prepared "newgrid.lv" read back through the schedule's
 // poll, the refresh requests, and the real agent started by the portal against the practice
 // site.
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QThread>
 
 #include "ScheduleFixture.h"
@@ -208,6 +211,40 @@ TEST_F(RefreshHandOverTest, AWinWhoseSaveFailedIsFinishedByTheNextStart) {
   EXPECT_FALSE(QFile::exists(workPath("win.jnl")));
 }
 
+// The journal's name holds no journal of the portal's (a fifo, the buyer's link to a device, a
+// dangling link): the start reads none and removes nothing there, as a save replaces only a
+// regular file. The buyer's link to a regular file is read through, and when its journal is
+// done the file it leads to goes and the link stays.
+TEST_F(RefreshHandOverTest, AJournalNameThatIsNoRegularFileIsLeftAsItIs) {
+  watched("201", -600, "LAMPS");
+  ASSERT_EQ(mkfifo(workPath("fifo").toLocal8Bit().constData(), 0600), 0);
+  const struct {
+    const char* target;
+    bool regular;
+  } names[] = {{"fifo", false}, {"/dev/null", false}, {"nowhere.jnl", false}, {"mine.jnl", true}};
+  for (const auto& name : names) {
+    SCOPED_TRACE(name.target);
+    if (name.regular) writeFile(workPath(name.target), "201\r\nWON\r\nLAMPS\r\n1\r\n");
+    ASSERT_TRUE(QFile::link(name.target, workPath("win.jnl")));
+    frmMain->formShow2();
+    frmCommand->Hide();
+    EXPECT_TRUE(QFileInfo(workPath("win.jnl")).isSymLink());
+    EXPECT_EQ(howMany("LAMPS"), name.regular ? "1" : "2");
+    EXPECT_FALSE(QFile::exists(workPath("nowhere.jnl")));
+    EXPECT_FALSE(QFile::exists(workPath("mine.jnl")));
+    ASSERT_TRUE(QFile::remove(workPath("win.jnl")));
+  }
+  ASSERT_EQ(rename(workPath("fifo").toLocal8Bit().constData(),
+                   workPath("win.jnl").toLocal8Bit().constData()),
+            0);
+  frmMain->formShow2();
+  frmCommand->Hide();
+  struct stat info {};
+  ASSERT_EQ(lstat(workPath("win.jnl").toLocal8Bit().constData(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  EXPECT_TRUE(boxTexts().empty());
+}
+
 // A win whose count could not be saved while its row was (the group list's disk briefly full):
 // the row reaches the disk won, so the next start takes its journal for an old one. Closing the
 // portal saves the count the win lessened, and the next start has both.
@@ -236,15 +273,18 @@ TEST_F(RefreshHandOverTest, AWinWhoseCountWasNotSavedIsSavedAtClose) {
   EXPECT_FALSE(QFile::exists(workPath("win.jnl")));
 }
 
-// A journal from a hand-edited or torn file that names no row of its group not yet won (an item
-// not watched, a row of another group, a row already won) or no win sets nothing: the group
-// keeps its count, so the refresh that reports the row's real win counts it once.
-TEST_F(RefreshHandOverTest, AJournalOfNoRowOfItsGroupNotYetWonSetsNothing) {
+// A journal from a hand-edited or torn file that names no row of its group (an item not
+// watched, a row of another group), no win, or a count that cannot be the group's after a win of
+// it (no integer, twenty digits, more than one below the group's) sets nothing, the row
+// included; nor does one whose row is won and whose group holds more than one above its count
+// (the buyer's count since the win). The group keeps its count, so the refresh that reports the
+// row's real win counts it once.
+TEST_F(RefreshHandOverTest, AJournalThatReadsAsNoWinOfItsGroupSetsNothing) {
   const char* const journals[] = {
-      "999\r\nWON\r\nLAMPS\r\n1\r\n",
-      "202\r\nWON\r\nLAMPS\r\n1\r\n",
-      "203\r\nWON\r\nLAMPS\r\n1\r\n",
-      "201\r\nLOST\r\nLAMPS\r\n1\r\n",
+      "999\r\nWON\r\nLAMPS\r\n1\r\n",  "202\r\nWON\r\nLAMPS\r\n1\r\n",
+      "203\r\nWON\r\nLAMPS\r\n0\r\n",  "201\r\nLOST\r\nLAMPS\r\n1\r\n",
+      "201\r\nWON\r\nLAMPS\r\nx\r\n",  "201\r\nWON\r\nLAMPS\r\n99999999999999999999\r\n",
+      "201\r\nWON\r\nLAMPS\r\n-1\r\n", "201\r\nWON\r\nLAMPS\r\n1\r\n202\r\nWON\r\n",
   };
   for (const char* journal : journals) {
     SCOPED_TRACE(journal);
@@ -269,6 +309,84 @@ TEST_F(RefreshHandOverTest, AJournalOfNoRowOfItsGroupNotYetWonSetsNothing) {
     EXPECT_EQ(howMany("LAMPS"), "1");
   }
   EXPECT_TRUE(boxTexts().empty());
+}
+
+// A win whose count could not be saved while its row was (a folder where "groups.tnq" goes) keeps
+// its journal, and a kill then (before the close saves the count) leaves the row won beside the
+// group's old count: the start lowers the group to the journal's count, and the refresh that
+// reports the win again counts nothing. Two such wins, of two groups or of one, are both held
+// and both finished, each once.
+TEST_F(RefreshHandOverTest, AWinWhoseCountWasNotSavedBesideItsWonRowIsFinishedByTheNextStart) {
+  addRow(frmMain->lvGroups, {"CHAIRS", "one of two", "1"});
+  watched("201", -600, "LAMPS");
+  watched("202", -600, "LAMPS");
+  watched("203", -600, "CHAIRS");
+  watched("204", 600, "LAMPS");
+  frmMain->saveGroupsLV();
+  const QByteArray groupsBefore = readFile(workPath("groups.tnq"));
+  ASSERT_TRUE(QFile::remove(workPath("groups.tnq")));
+  ASSERT_TRUE(QDir().mkdir(workPath("groups.tnq")));
+  writeGrid({record("201", "WON"), record("203", "WON -1-"), record("202", "WON")});
+  frmMain->loadFreshGridData();
+  ASSERT_EQ(boxTexts().size(), 3u);
+  for (const std::string& box : boxTexts())
+    EXPECT_EQ(box.rfind("Group list not saved: ", 0), 0u) << box;
+  EXPECT_TRUE(readFile(workPath("lvshowall.txt")).contains("\r\nWON -1-\r\nGBP\r\nCHAIRS\r\n"));
+  EXPECT_EQ(readFile(workPath("win.jnl")),
+            "201\r\nWON\r\nLAMPS\r\n1\r\n203\r\nWON -1-\r\nCHAIRS\r\n0\r\n"
+            "202\r\nWON\r\nLAMPS\r\n0\r\n");
+
+  // Killed; the folder is gone by the next start, which reads the files as they were left.
+  ASSERT_TRUE(QDir().rmdir(workPath("groups.tnq")));
+  writeFile(workPath("groups.tnq"), groupsBefore);
+  boxes_.clear();
+  frmCommand->btnLoadLVShowAllClick(frmCommand);
+  frmMain->formShow2();
+  frmCommand->Hide();
+  EXPECT_EQ(howMany("LAMPS"), "0");
+  EXPECT_EQ(howMany("CHAIRS"), "0");
+  EXPECT_FALSE(QFile::exists(workPath("win.jnl")));
+  EXPECT_TRUE(readFile(workPath("groups.tnq"))
+                  .endsWith("LAMPS\r\ntwo of five\r\n0\r\n"
+                            "CHAIRS\r\none of two\r\n0\r\n"));
+  EXPECT_EQ(readFile(workPath("cancLAMPS.TDL")), "201\r\n202\r\n204\r\n");
+  EXPECT_EQ(readFile(workPath("cancCHAIRS.TDL")), "203\r\n");
+  writeGrid({record("201", "WON"), record("202", "WON"), record("203", "WON -1-")});
+  frmMain->loadFreshGridData();
+  EXPECT_EQ(howMany("LAMPS"), "0");
+  EXPECT_EQ(howMany("CHAIRS"), "0");
+  EXPECT_TRUE(boxTexts().empty());
+}
+
+// A win whose row could not be saved while its count was: the journal waits for the row's save.
+// A count the buyer changes meanwhile is the group's from then on, so a kill before the row is
+// saved leaves a journal that sets the row won and keeps the buyer's count; once the row is
+// saved too, the journal goes.
+TEST_F(RefreshHandOverTest, AWinWaitsForItsRowsSaveAndKeepsACountTheBuyerChangedMeanwhile) {
+  TListItem* row = watched("201", -600, "LAMPS");
+  ASSERT_TRUE(QDir().mkdir(workPath("lvshowall.txt")));
+  writeGrid({record("201", "WON")});
+  frmMain->loadFreshGridData();
+  EXPECT_EQ(readFile(workPath("win.jnl")), "201\r\nWON\r\nLAMPS\r\n1\r\n");
+  frmMain->PageControl1->SetActivePage(frmMain->tsManageItemGroups);
+  frmMain->edtGrpNme->SetText("LAMPS");
+  frmMain->edtGrpNote->SetText("two of five");
+  frmMain->edtGrpHowMany->SetText("5");
+  frmMain->btnChange->Click();
+  EXPECT_TRUE(readFile(workPath("groups.tnq")).endsWith("LAMPS\r\ntwo of five\r\n5\r\n"));
+  EXPECT_EQ(readFile(workPath("win.jnl")), "201\r\nWON\r\nLAMPS\r\n5\r\n");
+
+  // Killed: the next start finds the row as it was before the win.
+  setCellText(row, siEnds, "old");
+  frmMain->formShow2();
+  frmCommand->Hide();
+  EXPECT_EQ(howMany("LAMPS"), "5");
+  EXPECT_EQ(cellText(row, siEnds).str(), "WON");
+  EXPECT_TRUE(QFile::exists(workPath("win.jnl")));  // the row is still not saved
+  ASSERT_TRUE(QDir().rmdir(workPath("lvshowall.txt")));
+  frmMain->BitBtn1Click(frmMain->BitBtn1);
+  EXPECT_FALSE(QFile::exists(workPath("win.jnl")));
+  EXPECT_TRUE(readFile(workPath("lvshowall.txt")).contains("\r\nWON\r\nGBP\r\nLAMPS\r\n"));
 }
 
 // A row that the agent keeps as it was (its page did not come, or could not be used) comes
