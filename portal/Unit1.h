@@ -281,6 +281,18 @@ class TfrmMain : public TForm {
   void acceptOfficialTimePage(double offset);
   // The start-up fetch's Abort/Retry box: true for Retry; Abort closes the main window.
   bool askRetryOffset();
+  // The start-up fetch's request has ended (HttpCli1's OnRequestDone): a whole reply is read
+  // at once, also inside a box that the user has open.
+  void startUpRequestDone(int error);
+  // Reads the start-up fetch's reply; a whole page with the official time starts the schedule
+  // and the second start-up stage.
+  void takeStartUpReply();
+  // The main window closes while the start-up fetch waits (or asks Abort or Retry): the fetch
+  // ends there, asking nothing more and starting nothing.
+  void abandonStartUpFetch();
+  // Where the start-up fetch's attempt stands.
+  enum class StartUpFetch { none, waiting, notWhole, started, asking, abandoned };
+  StartUpFetch startUpFetch = StartUpFetch::none;
   // A browser sync that has not read a whole page within its bound gives up: true when it
   // did, keeping the last offset and letting the schedule run again.
   bool giveUpOffsetSync();
