@@ -88,6 +88,7 @@ void TfrmMain::formShow2() {
   renewCancelFiles();
   laVer->SetCaption(runningProgramVersionCaption());
   laAboutLine->SetCaption(aboutTextLine);
+  launchSnipersAfterStartUp();
 }
 
 void TfrmMain::FormClose(TObject* Sender, TCloseAction& Action) {

@@ -467,6 +467,13 @@ class TfrmMain : public TForm {
   void tellNotLaunchedOnce(const AnsiString& item, const AnsiString& reason);
   // Tells of every watched auction with a snipe amount that has no end-time entry.
   void tellRowsWithoutEndTimeEntry();
+  // "Launch Sniper" past its box: the group test, then the auction handed over whatever its
+  // status or time (nothing for a row no longer watched).
+  void launchSniperFor(const AnsiString& item);
+  // The auctions "Launch Sniper" was chosen for before the start-up had read the official
+  // time, the end times and the groups, in the order chosen; handed over once it has.
+  std::vector<AnsiString> launchesAfterStartUp;
+  void launchSnipersAfterStartUp();
   // What the check has told this run: item number (upper case) and reason.
   std::set<std::string> toldNotLaunched;
   // Sets a refreshed row's Ends cell from the agent's state word.
