@@ -63,16 +63,22 @@ broAct TfrmMain::GetcurrBroAction() {
   return currBroAction;
 }
 
+// A page comes in on its own, maybe while the user answers a box: the add's box waits until
+// none is open. Each add is told its end, also when two say the same ("Item not found").
 void TfrmMain::broDocumentComplete(TObject* Sender, const AnsiString& URL) {
   (void)Sender;
   (void)URL;
   logLine("TAG:broDocumentComplete(TObject *Sender, LPDISPATCH pDisp, Variant *URL)");
+  const BoxesShownAfterWork addsBox(BoxesShownAfterWork::Shown::whenWorkEnds,
+                                    BoxesShownAfterWork::Repeats::eachTold);
   broLoadingPageJunction();
 }
 
 void TfrmMain::broDownloadComplete(TObject* Sender) {
   (void)Sender;
   logLine("TAG:broDownloadComplete(TObject *Sender)");
+  const BoxesShownAfterWork addsBox(BoxesShownAfterWork::Shown::whenWorkEnds,
+                                    BoxesShownAfterWork::Repeats::eachTold);
   broLoadingPageJunction();
 }
 

@@ -74,6 +74,9 @@ void TfrmMain::buildHttpClient() {
   HttpCli1->OnDocData = [this](TObject*, const char*, int) {
     if (HttpCli1->RcvdBodyCount() > replyBodyMax) HttpCli1->Abort();
   };
+  HttpCli1->OnRequestDone = [this](TObject*, THttpRequest, WORD error) {
+    startUpRequestDone(error);
+  };
   startUpFetchTimer = new TTimer(this);
   startUpFetchTimer->SetEnabled(false);
   broOffset->OnDocumentComplete = [this](TObject* Sender, const AnsiString& URL) {
@@ -88,14 +91,24 @@ void TfrmMain::getOffsetHttp() {
 
 // Retry starts the attempt again; Abort closes the main window. A request that fails asks the
 // same question as a page that arrives cut short: otherwise the portal would look normal while
-// no refresh and no snipe could ever run.
+// no refresh and no snipe could ever run. A main window closed while the box was open has ended
+// the run: the answer changes nothing then.
 bool TfrmMain::askRetryOffset() {
-  if (MessageDlg(offsetErrorText, mtError, TMsgDlgButtons() << mbAbort << mbRetry, 0) == mrRetry)
-    return true;
+  startUpFetch = StartUpFetch::asking;
+  const int answer =
+      MessageDlg(offsetErrorText, mtError, TMsgDlgButtons() << mbAbort << mbRetry, 0);
+  if (startUpFetch == StartUpFetch::abandoned) return false;
+  startUpFetch = StartUpFetch::none;
+  if (answer == mrRetry) return true;
   Close();
   return false;
 }
 
+// The fetch waits in a loop of its own, inside which the user works: a box the user opens there
+// is shown at once, and a reply that comes while it is open is read at once (startUpRequestDone),
+// so that the schedule starts without waiting for the box to be answered. A failed fetch asks
+// Abort or Retry once the fetch has returned, that is once every box opened inside it has been
+// answered; one the user gave up on by closing the main window asks nothing.
 void TfrmMain::GetButtonClick(TObject* Sender) {
   (void)Sender;
   for (;;) {
@@ -107,46 +120,75 @@ void TfrmMain::GetButtonClick(TObject* Sender) {
     HttpCli1->ProxyPort = "";
     HttpCli1->RcvdStream = nullptr;
     HttpCli1->ModifiedSince = 0;
+    startUpFetch = StartUpFetch::waiting;
+    bool failed = false;
     try {
-      // The fetch waits in a loop of its own, inside which the user works and adds run: a box
-      // with only OK that they raise there comes once the fetch has returned, from the event
-      // loop, since a box left open inside the fetch would keep the schedule from starting.
-      const BoxesShownAfterWork boxes(BoxesShownAfterWork::Shown::backInEventLoop);
       const FetchWatch watch(startUpFetchTimer, HttpCli1);
       HttpCli1->Get();
     } catch (const Exception&) {
+      failed = true;
+      HttpCli1DocEnd(nullptr);
+      DeleteFile(replyBodyFile);
+    }
+    if (startUpFetch == StartUpFetch::abandoned) return;
+    if (failed) {
       DisplayMemo->Lines()->Add("GET Failed !");
       DisplayMemo->Lines()->Add("StatusCode   = " + IntToStr(HttpCli1->StatusCode()));
       DisplayMemo->Lines()->Add("ReasonPhrase = " + HttpCli1->ReasonPhrase());
-      HttpCli1DocEnd(nullptr);
-      DeleteFile(replyBodyFile);
-      if (askRetryOffset()) continue;
-      return;
+    } else if (startUpFetch == StartUpFetch::waiting) {
+      takeStartUpReply();
     }
-    DisplayMemo->Lines()->Add("StatusCode = " + IntToStr(HttpCli1->StatusCode()));
-    TStringList* headers = HttpCli1->RcvdHeaderLines();
-    for (int i = 0; i < headers->Count(); ++i)
-      DisplayMemo->Lines()->Add("hdr>" + headers->Strings(i));
-    // A reply without a body leaves no file: it is a page without its end, not a failure that
-    // ends the program.
-    if (FileExists(replyBodyFile)) DocumentMemo->Lines()->LoadFromFile(replyBodyFile);
-    DeleteFile(replyBodyFile);
-    DocumentMemo->Lines()->SaveToFile(officialTimePageFileName);
-    // A page whose official time does not read (another layout, another zone, a page that only
-    // ends like one) asks Abort or Retry as a cut page does: an offset of about zero would
-    // silently shift every end time by the difference between the local and eBay's clock.
-    double offset = 0;
-    if (ebayScraper.containsText("</html>", DocumentMemo->Text()) &&
-        ebayScraper.readEbayTimeOffset(officialTimePageFileName, offset)) {
-      SetcurrBroOffsetAction(offsetObtained);
-      SetdoBrowserRetryOffset(false);
-      broOffset->Stop();
-      acceptOfficialTimePage(offset);
-      formShow2();
+    if (startUpFetch == StartUpFetch::started) {
+      startUpFetch = StartUpFetch::none;
       return;
     }
     if (!askRetryOffset()) return;
   }
+}
+
+void TfrmMain::startUpRequestDone(int error) {
+  // A failure, and a request still under way (the done of an earlier attempt), wait for the
+  // fetch to return.
+  if (startUpFetch != StartUpFetch::waiting || HttpCli1->State() != httpReady || error != 0 ||
+      HttpCli1->StatusCode() >= 400)
+    return;
+  takeStartUpReply();
+}
+
+void TfrmMain::takeStartUpReply() {
+  startUpFetchTimer->SetEnabled(false);
+  startUpFetch = StartUpFetch::notWhole;
+  DisplayMemo->Lines()->Add("StatusCode = " + IntToStr(HttpCli1->StatusCode()));
+  TStringList* headers = HttpCli1->RcvdHeaderLines();
+  for (int i = 0; i < headers->Count(); ++i)
+    DisplayMemo->Lines()->Add("hdr>" + headers->Strings(i));
+  // A reply without a body leaves no file: it is a page without its end, not a failure that
+  // ends the program.
+  if (FileExists(replyBodyFile)) DocumentMemo->Lines()->LoadFromFile(replyBodyFile);
+  DeleteFile(replyBodyFile);
+  DocumentMemo->Lines()->SaveToFile(officialTimePageFileName);
+  // A page whose official time does not read (another layout, another zone, a page that only
+  // ends like one) asks Abort or Retry as a cut page does: an offset of about zero would
+  // silently shift every end time by the difference between the local and eBay's clock.
+  double offset = 0;
+  if (!ebayScraper.containsText("</html>", DocumentMemo->Text()) ||
+      !ebayScraper.readEbayTimeOffset(officialTimePageFileName, offset))
+    return;
+  startUpFetch = StartUpFetch::started;
+  SetcurrBroOffsetAction(offsetObtained);
+  SetdoBrowserRetryOffset(false);
+  broOffset->Stop();
+  // The start-up's own boxes wait for a box the user has open: the reply may come inside it.
+  const BoxesShownAfterWork startUpBoxes;
+  acceptOfficialTimePage(offset);
+  formShow2();
+}
+
+void TfrmMain::abandonStartUpFetch() {
+  if (startUpFetch == StartUpFetch::none || startUpFetch == StartUpFetch::started) return;
+  const bool running = startUpFetch == StartUpFetch::waiting;
+  startUpFetch = StartUpFetch::abandoned;
+  if (running) HttpCli1->Abort();
 }
 
 void TfrmMain::acceptOfficialTimePage(double offset) {

@@ -9,6 +9,14 @@
 // middle while another one runs. An auction whose snipe amount is no plain
 // positive decimal, or whose end is not known, is never handed over: the user is told why in
 // the "Sniper not launched" box, by the check once for each auction and run.
+//
+// "Launch Sniper" shows its box at once; what the schedule did while it was open counts: an
+// auction the check handed over meanwhile is not handed over again, and before the start-up has
+// read the official time, the end times and the groups, the auction waits for them.
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "forms/Dialogs.h"
 #include "lib/StringList.h"
 #include "lib/SysUtils.h"
@@ -219,10 +227,36 @@ void TfrmMain::LaunchSniper1Click(TObject* Sender) {
     MessageDlg("No item selected.", mtError, {mbOK});
     return;
   }
+  const AnsiString item = selected->Caption();
+  const bool waitedWhenAsked = hasDispatchStatus(lvAllTdate, item, waiting);
   MessageDlg(
       "Sniper about to be launched for selected auction. This program will not redispatch the "
       "auction for bidding unless you delete it from the main grid and then add it.",
       mtInformation, {mbOK});
+  // The schedule ran while the box was open: the check may have handed the auction over
+  // meanwhile, as the buyer asked, and it is not handed over a second time.
+  if (waitedWhenAsked && hasDispatchStatus(lvAllTdate, item, dispatched)) {
+    MessageDlg("Auction " + item +
+                   " was handed to the sniper by the dispatch check while the \"Launch Sniper\" "
+                   "box was open: it is not handed over a second time.",
+               mtWarning, {mbOK});
+    return;
+  }
+  // Before the start-up has read the official time, the end times and the groups, nothing is
+  // handed over: the auction is, once they are read.
+  if (startUpPending) {
+    if (std::find(launchesAfterStartUp.begin(), launchesAfterStartUp.end(), item) ==
+        launchesAfterStartUp.end())
+      launchesAfterStartUp.push_back(item);
+    return;
+  }
+  launchSniperFor(item);
+}
+
+void TfrmMain::launchSniperFor(const AnsiString& item) {
+  // A row deleted meanwhile is not handed over.
+  TListItem* selected = findRowByCaption(lvShowAll, item);
+  if (!selected) return;
   if (!stlNdPrchseFrmGrp(cellText(selected, siGroup))) {
     MessageDlg("This item is a member of a group with zero purchases requested.", mtError, {mbOK});
     return;
@@ -230,13 +264,13 @@ void TfrmMain::LaunchSniper1Click(TObject* Sender) {
   DispatchWalkFlags saved{};
   double offsetDays = 0;
   TDateTime reference;
+  // Its box, the last thing the launch does, comes once the flags are back.
   const BoxesShownAfterWork boxesAfterTheWalk;
   if (!beginDispatchWalk(saved, offsetDays, reference)) return;
   const WalkEnding restore([&] { endDispatchWalk(saved); });
 
   // The selected auction is handed over whatever its status or time; "0.00" too, since the
   // user asks for it. Its end and amount must be known all the same.
-  const AnsiString item = selected->Caption();
   if (!findRowByCaption(lvAllTdate, item)) {
     tellNotLaunched(item, endNotKnown);
     return;
@@ -258,6 +292,12 @@ void TfrmMain::LaunchSniper1Click(TObject* Sender) {
     if (!dispatchTo(entry, row, end, offsetDays, snipe)) return;
     Sleep(pauseAfterDispatchMs);
   }
+}
+
+void TfrmMain::launchSnipersAfterStartUp() {
+  const std::vector<AnsiString> items = std::move(launchesAfterStartUp);
+  launchesAfterStartUp.clear();
+  for (const AnsiString& item : items) launchSniperFor(item);
 }
 
 void TfrmCommand::Button3Click(TObject* Sender) {

@@ -88,11 +88,14 @@ void TfrmMain::formShow2() {
   renewCancelFiles();
   laVer->SetCaption(runningProgramVersionCaption());
   laAboutLine->SetCaption(aboutTextLine);
+  launchSnipersAfterStartUp();
 }
 
 void TfrmMain::FormClose(TObject* Sender, TCloseAction& Action) {
   (void)Action;
   logLine("TAG:FormClose(TObject *Sender, TCloseAction &Action)");
+  // Closed before the official time has come: the start-up goes no further.
+  abandonStartUpFetch();
   // Every step runs even when an earlier one fails: a failed preference save must not cost
   // the watch list. One warning tells of any failure.
   bool failed = false;

@@ -59,12 +59,6 @@ TListItem* selectedRowOrError(TListView* watchList, const char* noSelection) {
   return row;
 }
 
-// The auction's end-time entry has the dispatch status.
-bool hasDispatchStatus(const TListView* endTimes, const AnsiString& item, const char* status) {
-  const TListItem* entry = findRowByCaption(endTimes, item);
-  return entry && cellText(entry, siDispatchStatus) == status;
-}
-
 bool sameSnipeAmount(const AnsiString& a, const AnsiString& b) {
   double first = 0, second = 0;
   return readSnipeAmount(a, first) && readSnipeAmount(b, second) && first == second;

@@ -282,6 +282,18 @@ class TfrmMain : public TForm {
   void acceptOfficialTimePage(double offset);
   // The start-up fetch's Abort/Retry box: true for Retry; Abort closes the main window.
   bool askRetryOffset();
+  // The start-up fetch's request has ended (HttpCli1's OnRequestDone): a whole reply is read
+  // at once, also inside a box that the user has open.
+  void startUpRequestDone(int error);
+  // Reads the start-up fetch's reply; a whole page with the official time starts the schedule
+  // and the second start-up stage.
+  void takeStartUpReply();
+  // The main window closes while the start-up fetch waits (or asks Abort or Retry): the fetch
+  // ends there, asking nothing more and starting nothing.
+  void abandonStartUpFetch();
+  // Where the start-up fetch's attempt stands.
+  enum class StartUpFetch { none, waiting, notWhole, started, asking, abandoned };
+  StartUpFetch startUpFetch = StartUpFetch::none;
   // A browser sync that has not read a whole page within its bound gives up: true when it
   // did, keeping the last offset and letting the schedule run again.
   bool giveUpOffsetSync();
@@ -467,6 +479,13 @@ class TfrmMain : public TForm {
   void tellNotLaunchedOnce(const AnsiString& item, const AnsiString& reason);
   // Tells of every watched auction with a snipe amount that has no end-time entry.
   void tellRowsWithoutEndTimeEntry();
+  // "Launch Sniper" past its box: the group test, then the auction handed over whatever its
+  // status or time (nothing for a row no longer watched).
+  void launchSniperFor(const AnsiString& item);
+  // The auctions "Launch Sniper" was chosen for before the start-up had read the official
+  // time, the end times and the groups, in the order chosen; handed over once it has.
+  std::vector<AnsiString> launchesAfterStartUp;
+  void launchSnipersAfterStartUp();
   // What the check has told this run: item number (upper case) and reason.
   std::set<std::string> toldNotLaunched;
   // Sets a refreshed row's Ends cell from the agent's state word.

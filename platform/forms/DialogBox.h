@@ -11,6 +11,22 @@ DialogAnswer ShowDialog(const DialogRequest& request);
 // shown now, and its answer is mrOk.
 bool WaitsForWork(const DialogRequest& request);
 
+// A box on screen, from its showing until it is answered. Boxes that wait for work are not
+// shown while it is (see BoxesShownAfterWork), and a box that says the same is not added to
+// them. Whatever runs inside its nested loop (the user's clicks, a timer's tick) is not the work
+// that raised it: the scopes of that work are held off until it is answered.
+class BoxOnScreen {
+ public:
+  explicit BoxOnScreen(const DialogRequest& request);
+  ~BoxOnScreen();
+  BoxOnScreen(const BoxOnScreen&) = delete;
+  BoxOnScreen& operator=(const BoxOnScreen&) = delete;
+
+ private:
+  int heldScopes_;
+  bool heldEachTold_;
+};
+
 // The window a box belongs to, centred on it: the active form's window, else the main form's
 // when it is shown, else none.
 QWidget* DialogOwner();

@@ -179,6 +179,7 @@ DialogAnswer DefaultDialogAnswer(const DialogRequest& request) {
 }
 
 DialogAnswer ShowDialog(const DialogRequest& request) {
+  const BoxOnScreen onScreen(request);
   const DialogAnswer answer = askOnce(request);
   LogDialog(request, answer);
   return answer;

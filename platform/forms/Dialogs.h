@@ -79,20 +79,30 @@ struct DialogAnswer {
 };
 using DialogResponder = std::function<DialogAnswer(const DialogRequest& request)>;
 
-// Boxes that wait for the work that raised them. While a BoxesShownAfterWork lives, a message
-// box whose only button is OK is not shown at once: MessageDlg gives mrOk (ShowMessage returns)
-// and the box waits, in the order the boxes were raised, until the last such scope has ended. A
-// box of the same kind, type, caption and text as one that still waits is not added again. Then
-// the waiting boxes are shown one after another, each once the one before is answered, either
-// when the scope ends (whenWorkEnds) or from the event loop once the code that made the scope
-// has returned (backInEventLoop: a timer's tick, whose timer then goes on ticking while they are
-// open). Boxes that work raises while waiting boxes are shown wait their turn behind them. A box
-// that must be answered (more than one button, an input box) is always shown at once. So no
-// piece of work stops in the middle for a box: it runs to its end, and its boxes come after.
+// Boxes that wait for the work that raised them. Work that runs on its own, not at the user's
+// asking (a timer's tick, a page that comes in, the start-up once the official time has come),
+// says so with a BoxesShownAfterWork around it. While one lives, a message box whose only button
+// is OK that the work raises is not shown at once: MessageDlg gives mrOk (ShowMessage returns)
+// and the box waits, in the order the boxes were raised, until the last such scope has ended and
+// no other box is on screen, whoever opened it. A box that says the same (kind, type, caption
+// and text) as one that waits or is on screen is not added again, unless the work says that
+// each of its boxes is told (Repeats::eachTold: two adds that both end in "Item not found").
+// Then the waiting boxes are shown one after another, each once the one before is answered,
+// either when the scope ends (whenWorkEnds) or from the event loop once the code that made the
+// scope has returned (backInEventLoop: a timer's tick, whose timer then goes on ticking while
+// they are open); a box on screen at that moment is answered first, and the code that raised it
+// goes on before them. Boxes that work raises while waiting boxes are shown wait their turn
+// behind them. A box that must be answered (more than one button, an input box) is always shown
+// at once. What runs inside a box's nested loop (the user's clicks, a tick) is not the work that
+// raised the box: every box that no such scope of its own surrounds, the user's own above all,
+// is shown at once, before the code that raised it goes on. So no piece of work that runs on
+// its own stops in the middle for a box, and none of its boxes comes over another box.
 class BoxesShownAfterWork {
  public:
   enum class Shown { whenWorkEnds, backInEventLoop };
-  explicit BoxesShownAfterWork(Shown shown = Shown::whenWorkEnds);
+  enum class Repeats { mergedWithTheSame, eachTold };
+  explicit BoxesShownAfterWork(Shown shown = Shown::whenWorkEnds,
+                               Repeats repeats = Repeats::mergedWithTheSame);
   ~BoxesShownAfterWork();
   BoxesShownAfterWork(const BoxesShownAfterWork&) = delete;
   BoxesShownAfterWork& operator=(const BoxesShownAfterWork&) = delete;
@@ -100,6 +110,7 @@ class BoxesShownAfterWork {
  private:
   Shown shown_;
   int unwinding_;
+  bool outerEachTold_;
 };
 
 // Installs the process-wide responder; an empty function goes back to real dialogs.

@@ -118,6 +118,53 @@ TEST_F(DialogsTest, BoxesOfAPieceOfWorkAreShownOnceItHasEnded) {
   EXPECT_EQ(seen, std::vector<std::string>{"third"});
 }
 
+// A box on screen holds back the boxes that work raises meanwhile; they come from the event loop
+// once it is answered and the code that raised it has gone on. Each add is told its end, so two
+// adds' boxes that say the same both come, where the same box of two checks comes once.
+TEST_F(DialogsTest, BoxesOfWorkWaitForTheBoxOnScreenAndEachAddIsTold) {
+  std::vector<std::string> seen;
+  SetDialogResponder([&](const DialogRequest& request) {
+    seen.push_back(request.text.str());
+    if (request.text == "open") {
+      for (int add = 0; add < 2; ++add) {
+        const BoxesShownAfterWork page(BoxesShownAfterWork::Shown::whenWorkEnds,
+                                       BoxesShownAfterWork::Repeats::eachTold);
+        MessageDlg("Item not found", mtWarning, {mbOK});
+      }
+      for (int check = 0; check < 2; ++check) {
+        const BoxesShownAfterWork tick(BoxesShownAfterWork::Shown::backInEventLoop);
+        MessageDlg("Sniper not launched for auction 7: tnsnip.exe not found", mtError, {mbOK});
+      }
+    }
+    return DefaultDialogAnswer(request);
+  });
+  MessageDlg("open", mtInformation, {mbOK});
+  seen.push_back("went on");
+  spin(20);
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"open", "went on", "Item not found", "Item not found",
+                                      "Sniper not launched for auction 7: tnsnip.exe not found"}));
+}
+
+// What the user does inside the loop of a box that work asks at once (one that must be
+// answered) is the user's own: its box is shown at once, before the user's action goes on.
+TEST_F(DialogsTest, TheUsersOwnBoxInsideTheLoopOfWorksBoxIsShownAtOnce) {
+  std::vector<std::string> seen;
+  SetDialogResponder([&](const DialogRequest& request) {
+    seen.push_back(request.text.str());
+    if (request.text == "retry?") {
+      MessageDlg("No item selected.", mtError, {mbOK});
+      seen.push_back("went on");
+    }
+    return DefaultDialogAnswer(request);
+  });
+  {
+    const BoxesShownAfterWork tick;
+    MessageDlg("retry?", mtError, {mbAbort, mbRetry});
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"retry?", "No item selected.", "went on"}));
+}
+
 }  // namespace
 
 TEST_F(DialogsTest, ABoxBelongsToTheActiveFormsWindow) {

@@ -92,6 +92,38 @@ TEST_F(TimerTest, BoxesOfLaterTicksWaitTheirTurnAndABoxThatMustBeAnsweredIsAsked
   EXPECT_FALSE(stacked);
 }
 
+// A box a tick raises while another box is on screen (the user's, a snipe amount half typed
+// into it) is not shown over it: it comes once that box is answered and the code that raised it
+// has gone on. Ticks that raise the same box meanwhile, or while it is on screen itself, add
+// no second one.
+TEST_F(TimerTest, ATicksBoxWaitsWhileAnotherBoxIsOnScreenAndComesOnce) {
+  TTimer timer(nullptr);
+  timer.SetInterval(10);
+  const char* notLaunched = "Sniper not launched for auction 7: tnsnip.exe not found";
+  timer.OnTimer = [&](TObject*) { MessageDlg(notLaunched, mtError, {mbOK}); };
+  std::vector<std::string> seen;
+  int open = 0;
+  bool stacked = false;
+  SetDialogResponder([&](const DialogRequest& request) {
+    stacked = stacked || open > 0;
+    seen.push_back(request.text.str());
+    ++open;
+    spin(150);  // ticks run while it is open
+    if (request.type == mtError) timer.SetEnabled(false);
+    --open;
+    return DialogAnswer{mrOk, "25"};
+  });
+  AnsiString typed = "0.00";
+  EXPECT_TRUE(InputQuery("Changing Snipe Amount", "Enter amount:", typed));
+  seen.push_back("answered " + typed.str());
+  QElapsedTimer clock;
+  clock.start();
+  while (timer.Enabled() && clock.elapsed() < 5000) spin(5);
+  spin(50);
+  EXPECT_EQ(seen, (std::vector<std::string>{"Enter amount:", "answered 25", notLaunched}));
+  EXPECT_FALSE(stacked);
+}
+
 TEST_F(TimerTest, AnIntervalSetInsideOnTimerTakesEffectForTheNextTick) {
   TTimer timer(nullptr);
   timer.SetInterval(20);

@@ -314,6 +314,29 @@ TEST_F(AddAuctionTest, PagesThatAreNotBiddableTakeTheirRoads) {
   }
 }
 
+// Adds that end while the user answers a box of his own tell their ends once it is answered,
+// not over it; two adds that both end in "Item not found" are both told.
+TEST_F(AddAuctionTest, AddsEndedWhileABoxIsOpenAreToldAfterItEachOne) {
+  int open = 0;
+  bool stacked = false;
+  SetDialogResponder([&](const DialogRequest& request) {
+    stacked = stacked || open > 0;
+    boxes_.push_back(request);
+    ++open;
+    if (boxes_.size() == 1) {
+      add("220000000998");
+      add("220000000999");
+    }
+    --open;
+    return DefaultDialogAnswer(request);
+  });
+  frmMain->Delete1Click(nullptr);
+  EXPECT_EQ(boxTexts(), Cells{"Highlight an auction item."});
+  pumpUntil([&] { return boxes_.size() >= 3; }, 5000);
+  EXPECT_EQ(boxTexts(), (Cells{"Highlight an auction item.", "Item not found", "Item not found"}));
+  EXPECT_FALSE(stacked);
+}
+
 // The page file and the row are named from the item being added, not from what the box holds
 // by the time the page arrives.
 TEST_F(AddAuctionTest, EditingTheBoxWhileThePageLoadsDoesNotRenameTheItem) {

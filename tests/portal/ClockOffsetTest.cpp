@@ -336,6 +336,67 @@ TEST_F(ClockOffsetTest, ABoxLeftOpenWhileTheStartUpFetchWaitsHoldsBackNoSchedule
   expectScheduleStarted();
 }
 
+// "Launch Sniper" while the start-up fetch waits shows its box at once and hands nothing over
+// before the start-up has read the official time, the end times and the groups. One box is
+// answered while the fetch still waits: its auction, of a group that wants no more wins, is
+// refused once the groups are read, in a box that waits for the other one, left open until the
+// start-up is done: its auction is then handed over, with the offset read.
+TEST_F(ClockOffsetTest, LaunchSniperWhileTheStartUpFetchWaitsHandsOverOnlyOnceTheStartUpIsDone) {
+  tarnwick::tools::stageFakes(work_.toStdString());
+  writeFile(workPath("lvshowall.txt"),
+            "101\r\n5.00\r\nA\r\n1.00\r\n0\r\n1\r\n2 days\r\nUSD\r\nIND\r\n"
+            "102\r\n6.00\r\nB\r\n1.00\r\n0\r\n1\r\n2 days\r\nUSD\r\nPAIR\r\n");
+  writeFile(workPath("lvAllTdate.txt"),
+            "101\r\n12/10/26 12:00:00\r\n1\r\n102\r\n12/10/26 12:00:00\r\n1\r\n");
+  writeFile(workPath("groups.tnq"), "IND\r\nalone\r\n1\r\nPAIR\r\none of two\r\n0\r\n");
+  site_->control("page=time&delay=1500");
+  frmMain->SetdynaWaiting(false);  // as at start-up
+  int open = 0;
+  bool stacked = false, startedAtABox = false, handedOverAtABox = false;
+  SetDialogResponder([&](const DialogRequest& request) {
+    stacked = stacked || open > 0;
+    boxes_.push_back(request);
+    ++open;
+    if (boxes_.size() <= 2) {
+      startedAtABox = startedAtABox || frmMain->GetdoDispatchLaunchCheck();
+      handedOverAtABox = handedOverAtABox || QFile::exists(workPath("tnsnip.log"));
+    }
+    if (boxes_.size() == 2) pumpUntil([] { return frmMain->GetdoDispatchLaunchCheck(); }, 5000);
+    --open;
+    return DefaultDialogAnswer(request);
+  });
+  QTimer::singleShot(300, [] {
+    for (const char* item : {"102", "101"}) {
+      frmMain->lvShowAll->SetSelected(findRowByCaption(frmMain->lvShowAll, item));
+      frmMain->LaunchSniper1Click(nullptr);
+    }
+  });
+  firstShow = true;
+  frmMain->Show();
+  frmMain->Hide();
+  pumpUntil([&] { return boxes_.size() >= 3; }, 5000);
+  const std::string aboutToLaunch =
+      "Sniper about to be launched for selected auction. This program will not redispatch the "
+      "auction for bidding unless you delete it from the main grid and then add it.";
+  EXPECT_EQ(boxTexts(), (std::vector<std::string>{
+                            aboutToLaunch, aboutToLaunch,
+                            "This item is a member of a group with zero purchases requested."}));
+  EXPECT_FALSE(stacked);
+  EXPECT_FALSE(startedAtABox) << "a launch's box came once the start-up was done";
+  EXPECT_FALSE(handedOverAtABox);
+  expectScheduleStarted();
+  const QByteArray starts = awaitLines(workPath("tnsnip.log"), 1);
+  EXPECT_EQ(starts.count('\n'), 1);
+  const QStringList instruction =
+      QString::fromLatin1(readFile(workPath("tnsnip.1.BID.TDL"))).split("\r\n");
+  ASSERT_GE(instruction.size(), 10);
+  EXPECT_EQ(instruction[0].toStdString(), "101");
+  EXPECT_NEAR(instruction[9].toDouble() * 86400, 60, 2) << instruction[9].toStdString();
+  frmMain->lvShowAll->SetSelected(nullptr);
+  frmMain->lvGroups->Items()->Clear();
+  addRow(frmMain->lvGroups, {"IND", "Bids independently of orher auction results", "1"});
+}
+
 TEST_F(ClockOffsetTest, BrowserSyncReadsThePageAndRestartsTheScheduleWithoutTheSecondStage) {
   frmCommand->btnGetOffsetClick(frmCommand);
   EXPECT_EQ(frmMain->GetcurrBroOffsetAction(), syncing);

@@ -367,11 +367,13 @@ TEST_F(DispatchTest, MissingSniperIsToldAndTheAuctionWaitsForTheNextCheck) {
 }
 
 // The check's box is shown once the walk has ended and its flags are back, so a box left open
-// holds nothing back: the tick that runs while it is open runs the next check (which tells
-// again, in a box that waits its turn behind the open one) and starts the agent, each once.
+// holds nothing back: the tick that runs while it is open runs the next check and starts the
+// agent, each once. That check tells again of the auction whose box is on screen, which is not
+// added again, and of one due since, whose box waits its turn behind the open one.
 TEST_F(DispatchTest, TicksWhileTheChecksBoxIsOpenRunTheScheduleAndNothingTwice) {
   ASSERT_TRUE(QFile::remove(workPath("tnsnip.exe")));
   watched("603", "5.00", endIn(120));
+  watched("604", "6.00", endIn(20 + 22 * 60));  // due at the second check only
   frmMain->SetdoDispatchLaunchCheck(true);
   frmMain->SetdoRefreshLVShowAll(true);
   bool open = false, stacked = false;
@@ -389,8 +391,9 @@ TEST_F(DispatchTest, TicksWhileTheChecksBoxIsOpenRunTheScheduleAndNothingTwice) 
   });
   now_ = now_ + 4 * OneMinute + OneSecond;  // the check is due, the countdown not yet
   tick();
-  EXPECT_EQ(boxTexts(), std::vector<std::string>(
-                            2, "Sniper not launched for auction 603: tnsnip.exe not found"));
+  EXPECT_EQ(boxTexts(), (std::vector<std::string>{
+                            "Sniper not launched for auction 603: tnsnip.exe not found",
+                            "Sniper not launched for auction 604: tnsnip.exe not found"}));
   EXPECT_FALSE(stacked);
   const QStringList log = takeLog();
   EXPECT_EQ(calls(log, "TAG:checkDispatchLauncher()"), 2);

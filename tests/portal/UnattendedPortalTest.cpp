@@ -8,76 +8,19 @@
 #include <QElapsedTimer>
 #include <QThread>
 
-#include "PortalProcessFixture.h"
-#include "UnderOpenbox.h"
+#include "PortalOnDisplayFixture.h"
 
 namespace {
 
-class UnattendedPortalTest : public PortalProcessFixture {
+class UnattendedPortalTest : public PortalOnDisplayFixture {
  protected:
-  static inline const QString kPortalWindow = "Tarnwick: Control Command Portal";
   void SetUp() override {
-    if (!xServerFailure().empty()) GTEST_SKIP() << xServerFailure();
-    ASSERT_TRUE(windowManagerFailure().empty()) << windowManagerFailure();
-    PortalProcessFixture::SetUp();
-    onDisplay_ = true;
+    PortalOnDisplayFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_NO_FATAL_FAILURE(stageAgentAndSniper());
   }
-  void TearDown() override {
-    if (portal_.state() != QProcess::NotRunning) {
-      portal_.kill();
-      portal_.waitForFinished(5000);
-    }
-    PortalProcessFixture::TearDown();
-  }
-  // Starts the portal with its trace log on; done once its start-up is.
-  void startPortal(const QByteArray& prefs) {
-    writeIni(site_, "edtEbayMember=tarnbuyer\r\ncbLogFile=1\r\n" + prefs);
-    start(portal_, FASTCLOCK_PORTAL_PROGRAM, {"20"});
-    ASSERT_TRUE(waitFor([&] { return traceLog().contains("TAG:formShow2()"); }, 20000));
-  }
-  // What xdotool, run with the arguments on the session's display, writes out.
-  static QString xdotool(const QStringList& arguments) {
-    QProcess tool;
-    tool.start("xdotool", arguments);
-    if (!tool.waitForFinished(15000)) return {};
-    return QString::fromLatin1(tool.readAllStandardOutput());
-  }
-  // Whether an error box of the portal is open on the display.
-  static bool errorBoxOpen() {
-    return !xdotool({"search", "--onlyvisible", "--name", "^Error$"}).trimmed().isEmpty();
-  }
-  // Presses the error box's OK button, as the buyer does on coming back.
-  static void answerErrorBox() {
-    for (int tries = 0; tries < 20 && errorBoxOpen(); ++tries) {
-      xdotool({"search", "--onlyvisible", "--name", "^Error$", "windowactivate", "--sync", "key",
-               "Return"});
-      waitFor([] { return !errorBoxOpen(); }, 1000);
-    }
-  }
-  // Makes the portal's main window the active one, as the buyer's click does.
-  static void activatePortal() {
-    xdotool({"search", "--sync", "--onlyvisible", "--name", "^" + kPortalWindow + "$",
-             "windowactivate", "--sync"});
-  }
   // Whether the refresh agent's window is shown on the display.
-  static bool agentWindowOpen() {
-    return !xdotool({"search", "--onlyvisible", "--name", "^Tarnwick Refresh Data Agent$"})
-                .trimmed()
-                .isEmpty();
-  }
-  static QString activeWindowName() {
-    return xdotool({"getactivewindow", "getwindowname"}).trimmed();
-  }
-  QByteArray traceLog() const {
-    const QString log = traceLogFile();
-    return log.isEmpty() ? QByteArray() : readFile(log);
-  }
-  int sniperStarts() const { return readFile(workPath("tnsnip.log")).count('\n'); }
-  QByteArray dialogs() const { return readFile(rootPath("dialogs.log")); }
-
-  tarnwick::tools::PracticeSite site_;
-  QProcess portal_;
+  static bool agentWindowOpen() { return windowOpen("Tarnwick Refresh Data Agent"); }
 };
 
 // The add of an item whose page never comes gives up in a box (five minutes after the start);
