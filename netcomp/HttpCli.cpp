@@ -125,14 +125,12 @@ void THttpCli::InternalClear() {
   FSentBodyCount = 0;
   FHeaderLineCount = 0;
   FBodyLineCount = 0;
-  FContentLength = -1;
+  clearListFields();
   FContentType = AnsiString();
-  FTransferEncoding = AnsiString();
   FAllowedToSend = false;
   FLocation = URL;
   FAuthChallenges->Clear();
   FCloseAfterReply = FRequestVer == "1.0";
-  FContentLengthsDiffer = false;
   FHeaderLinesSeen = 0;
   FHeaderBytes = 0;
 }

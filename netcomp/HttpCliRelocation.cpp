@@ -160,11 +160,9 @@ void THttpCli::LocationSessionClosed(TObject*, WORD) {
   FRcvdHeaderLines->Clear();
   FHeaderLineCount = 0;
   FBodyLineCount = 0;
-  FContentLength = -1;
-  FContentLengthsDiffer = false;
+  clearListFields();
   FContentType = AnsiString();
   FStatusCode = 0;
-  FTransferEncoding = AnsiString();
   FHeaderLinesSeen = 0;
   FHeaderBytes = 0;
   if (!Proxy.IsEmpty()) FConnPort = proxyConnPort();
