@@ -33,7 +33,8 @@
 // connection options closes it, and a body whose transfer coding does not end in chunked is
 // read until the close. A connection that an NTLM exchange authenticated carries only requests
 // of the same user and password (and with NTLM allowed): any other opens a connection of its
-// own.
+// own, where an exchange starts from its first message. An exchange whose challenger stops
+// offering it ends: a Basic round that follows carries Basic alone.
 //
 // An Abort from any handler ends the request there: after it only the ends of what had begun
 // (OnHeaderEnd, OnDocEnd, OnSendEnd), the close, the state changes and the one OnRequestDone
