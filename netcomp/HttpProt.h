@@ -36,9 +36,10 @@
 // own, where an exchange starts from its first message. An exchange whose challenger stops
 // offering it ends: a Basic round that follows carries Basic alone.
 //
-// An Abort from any handler ends the request there: after it only the ends of what had begun
-// (OnHeaderEnd, OnDocEnd, OnSendEnd), the close, the state changes and the one OnRequestDone
-// fire. An Abort from OnStateChange at ready leaves the request that ended as it ended.
+// An Abort from any handler (the SOCKS ones too) ends the request there: after it only the ends
+// of what had begun (OnHeaderEnd, OnDocEnd, OnSendEnd), the close, the state changes and the
+// one OnRequestDone fire. An Abort from OnStateChange at ready leaves the request that ended
+// as it ended.
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -377,6 +378,9 @@ class THttpCli : public TComponent {
   bool FContentLengthGiven = false;
   bool FTransferEncodingGiven = false;
   AnsiString FConnectionOptions;
+  // The request whose connect is under way: what the socket tells of a connect that an Abort
+  // ended belongs to no request.
+  WPARAM FConnectSerial = 0;
   // OnStateChange is told of the arrival at ready: the request has ended, and an Abort from
   // the handler changes nothing of how.
   bool FAnnouncingReady = false;
