@@ -15,7 +15,11 @@ THttpCli::THttpCli(TComponent* AOwner)
   CreateSocket();
   FCtrlSocket->OnSessionClosed = [this](TObject* S, WORD E) { SocketSessionClosed(S, E); };
   FCtrlSocket->OnDataAvailable = [this](TObject* S, WORD E) { SocketDataAvailable(S, E); };
-  FCtrlSocket->OnSessionConnected = [this](TObject* S, WORD E) { SocketSessionConnected(S, E); };
+  // What the socket tells of a connect that an Abort ended (from OnSocksError, say) belongs to
+  // no request: the Abort's outcome stands, and nothing follows it.
+  FCtrlSocket->OnSessionConnected = [this](TObject* S, WORD E) {
+    if (FConnectSerial == FRequestSerial) SocketSessionConnected(S, E);
+  };
   FCtrlSocket->OnDataSent = [this](TObject* S, WORD E) { SocketDataSent(S, E); };
   FCtrlSocket->OnDnsLookupDone = [this](TObject* S, WORD E) { SocketDNSLookupDone(S, E); };
   FCtrlSocket->OnSocksError = [this](TObject* S, int Error, const AnsiString& Msg) {
@@ -125,14 +129,12 @@ void THttpCli::InternalClear() {
   FSentBodyCount = 0;
   FHeaderLineCount = 0;
   FBodyLineCount = 0;
-  FContentLength = -1;
+  clearListFields();
   FContentType = AnsiString();
-  FTransferEncoding = AnsiString();
   FAllowedToSend = false;
   FLocation = URL;
   FAuthChallenges->Clear();
   FCloseAfterReply = FRequestVer == "1.0";
-  FContentLengthsDiffer = false;
   FHeaderLinesSeen = 0;
   FHeaderBytes = 0;
 }
@@ -366,6 +368,7 @@ void THttpCli::SocketDNSLookupDone(TObject* Sender, WORD ErrCode) {
   }
   bool raised = false;
   WSocket_WSASetLastError(0);
+  FConnectSerial = FRequestSerial;
   try {
     FCtrlSocket->Connect();
   } catch (const Exception&) {

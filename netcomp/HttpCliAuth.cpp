@@ -43,7 +43,7 @@ int THttpCli::answerableChallenge(const char* Scheme) const {
 }
 
 // The exchanges move on by the reply as when the client becomes ready, but no round starts:
-// the request ended (an Abort at ready) with this reply.
+// the request ended (an Abort at ready) with this reply, or goes on to a location it named.
 void THttpCli::settleAuthentication() {
   if (!Options.Contains(httpoNoNTLMAuth))
     settleExchanges(FAuthNTLMState, FProxyAuthNTLMState, ntlmMsg3, ntlmDone, ntlmNone, FStatusCode);
@@ -55,6 +55,13 @@ void THttpCli::settleAuthentication() {
 bool THttpCli::PrepareNTLMAuth() {
   if (Options.Contains(httpoNoNTLMAuth)) return false;
   settleExchanges(FAuthNTLMState, FProxyAuthNTLMState, ntlmMsg3, ntlmDone, ntlmNone, FStatusCode);
+  // An exchange under way that its challenger no longer offers has ended: none of its messages
+  // goes again (a Basic round that follows carries Basic alone).
+  if (findChallenge(*FAuthChallenges, "NTLM") < 0) {
+    auto underWay = [](THttpNTLMState s) { return s == ntlmMsg1 || s == ntlmMsg3; };
+    if (FStatusCode == 401 && underWay(FAuthNTLMState)) FAuthNTLMState = ntlmNone;
+    if (FStatusCode == 407 && underWay(FProxyAuthNTLMState)) FProxyAuthNTLMState = ntlmNone;
+  }
   const int status = answerableChallenge("NTLM");
   if (status == 401) StartAuthNTLM();
   if (status == 407) StartProxyAuthNTLM();

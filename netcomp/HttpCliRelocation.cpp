@@ -107,6 +107,9 @@ void THttpCli::handleLocation(const AnsiString& Value) {
 }
 
 void THttpCli::StartRelocation() {
+  // The reply that relocates answered what authentication it was sent with: an NTLM message 3
+  // it did not refuse has done its work, on this connection, and is not sent again.
+  settleAuthentication();
   FRcvdBodyCount = 0;
   FReceiveLen = 0;
   FHeaderLineCount = 0;
@@ -144,6 +147,7 @@ void THttpCli::sendRelocated() {
 }
 
 void THttpCli::LocationSessionClosed(TObject*, WORD) {
+  settleAuthentication();  // as in StartRelocation; a connection closed inside the reply comes here
   AnsiString location = FLocation;
   const int hash = location.Pos("#");
   if (hash > 0) location = location.SubString(1, hash - 1);
@@ -160,11 +164,9 @@ void THttpCli::LocationSessionClosed(TObject*, WORD) {
   FRcvdHeaderLines->Clear();
   FHeaderLineCount = 0;
   FBodyLineCount = 0;
-  FContentLength = -1;
-  FContentLengthsDiffer = false;
+  clearListFields();
   FContentType = AnsiString();
   FStatusCode = 0;
-  FTransferEncoding = AnsiString();
   FHeaderLinesSeen = 0;
   FHeaderBytes = 0;
   if (!Proxy.IsEmpty()) FConnPort = proxyConnPort();

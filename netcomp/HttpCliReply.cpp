@@ -3,8 +3,6 @@
 // and Abort.
 #include <algorithm>
 #include <cstring>
-#include <limits>
-#include <vector>
 
 #include "lib/SysUtils.h"
 #include "netcomp/HttpProt.h"
@@ -12,60 +10,6 @@
 
 namespace {
 constexpr int kSideBufferSize = 25;
-constexpr std::int64_t kMaxChunkSize =
-    std::numeric_limits<std::int64_t>::max() / 16;  // one more digit would not fit
-
-// One length of a Content-Length value: decimal digits (blanks around them allowed), however
-// many; a value past what 63 bits count is taken as the largest they do, which no body
-// reaches. -1 for anything else.
-std::int64_t lengthOf(const std::string& Element) {
-  const std::string text = Trim(AnsiString(Element)).str();
-  if (text.empty()) return -1;
-  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-  std::int64_t length = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return -1;
-    const int digit = c - '0';
-    length = length > (kMax - digit) / 10 ? kMax : length * 10 + digit;
-  }
-  return length;
-}
-
-// The elements of a field's value that is a list (a field repeated and folded into one line,
-// say), trimmed; empty elements are left out.
-std::vector<std::string> listElements(const AnsiString& Value) {
-  std::vector<std::string> elements;
-  std::size_t start = 0;
-  const std::string& text = Value.str();
-  while (start <= text.size()) {
-    const std::size_t comma = std::min(text.find(',', start), text.size());
-    const AnsiString element = Trim(AnsiString(text.substr(start, comma - start)));
-    start = comma + 1;
-    if (!element.IsEmpty()) elements.push_back(element.str());
-  }
-  return elements;
-}
-
-// A Content-Length value: a length, or a list of them. A list of one length is that length;
-// Differ tells whether it names several. -1 when an element is no length, or there is none.
-std::int64_t lengthsOf(const AnsiString& Value, bool& Differ) {
-  std::int64_t length = -1;
-  for (const std::string& element : listElements(Value)) {
-    const std::int64_t next = lengthOf(element);
-    if (next < 0) return -1;
-    if (length >= 0 && next != length) Differ = true;
-    length = next;
-  }
-  return length;
-}
-
-// Whether the transfer codings (a list, letter case aside) name one that frames the body:
-// identity, which changes nothing, does not.
-bool namesCoding(const AnsiString& Codings) {
-  const auto elements = listElements(LowerCase(Codings));
-  return std::any_of(elements.begin(), elements.end(),
-                     [](const std::string& coding) { return coding != "identity"; });
-}
 
 // Decimal digits only, at least one.
 bool isNumber(const AnsiString& Text) {
@@ -76,21 +20,9 @@ bool isNumber(const AnsiString& Text) {
 
 bool isVersion(const AnsiString& Text) { return Text == "HTTP/1.0" || Text == "HTTP/1.1"; }
 
-// A status line: the version, then a status of three digits, 100 to 599.
-bool isStatusLine(const AnsiString& Line) {
-  const AnsiString version = Line.SubString(1, 9);
-  if (version != "HTTP/1.0 " && version != "HTTP/1.1 ") return false;
-  const AnsiString status = Line.SubString(10, 3);
-  if (status.Length() != 3 || !isNumber(status)) return false;
-  const int code = StrToInt(status);
-  return code >= 100 && code <= 599;
-}
-
-// Whether the transfer codings (a list, letter case aside) end in chunked.
-bool endsInChunked(const AnsiString& Codings) {
-  const std::string list = LowerCase(Codings).str();
-  const auto comma = list.rfind(',');
-  return Trim(AnsiString(comma == std::string::npos ? list : list.substr(comma + 1))) == "chunked";
+// Adds a field's value to the list gathered from the fields of its name before it.
+void gather(AnsiString& List, const AnsiString& Value) {
+  List = List.IsEmpty() ? Value : List + ", " + Value;
 }
 }  // namespace
 
@@ -183,12 +115,12 @@ void THttpCli::SocketDataAvailable(TObject*, WORD ErrCode) {
   }
 }
 
-bool THttpCli::chunked() const { return endsInChunked(FTransferEncoding); }
+bool THttpCli::chunked() const { return codingsEndInChunked(FTransferEncoding); }
 
 // Chunks frame the body themselves, and a transfer coding that does not end in chunked leaves
 // the body's end to the close: a Content-Length beside either counts for nothing.
 std::int64_t THttpCli::bodyLength() const {
-  return namesCoding(FTransferEncoding) ? -1 : FContentLength;
+  return codingsFrameTheBody(FTransferEncoding) ? -1 : FContentLength;
 }
 
 // Hands the waiting bytes to the body, no more than the announced length.
@@ -250,37 +182,36 @@ void THttpCli::GetHeaderLineNext() {
     if (FReceiveLen > 0) deliverWaitingBody();
     return;
   }
-  if (FHeaderLineCount == 1 && FConnectionCarriedReply && !isStatusLine(line)) {
-    // On a connection that carried a reply, a reply that starts otherwise is bytes of an
-    // earlier one (past its length, say), not an answer to this request.
-    failReply("Bad status line");
-    return;
-  }
-  if (FHeaderLineCount == 1 && !isVersion(line.SubString(1, 8))) {
-    // No status line (another protocol's, none at all): the bytes are no reply to read.
-    if (!line.IsEmpty()) FRcvdHeaderLines->Add(line);
-    if (OnDataPush2) OnDataPush2(this);
-    if (!abortedSince(serial)) failReply("Bad status line");
-    return;
-  }
-  if (line.IsEmpty()) {
+  if (FHeaderLineCount == 1) {
+    HttpStatusLine status;
+    if (!readStatusLine(line, status)) {
+      // On a connection that carried a reply, such a line is bytes of an earlier one (past its
+      // length, say), not an answer to this request. On a new one it answers with no status:
+      // another protocol's line, a status that is no status, nothing at all.
+      if (!FConnectionCarriedReply) {
+        if (!line.IsEmpty()) FRcvdHeaderLines->Add(line);
+        if (!isVersion(line.SubString(1, 8)) && OnDataPush2) OnDataPush2(this);
+      }
+      if (!abortedSince(serial)) failReply("Bad status line");
+      return;
+    }
+    FRcvdHeaderLines->Add(line);
+    FReplyVersion = status.version;
+    FStatusCode = status.status;
+    FReasonPhrase = status.reason;
+  } else if (line.IsEmpty()) {
     headerEnded();
     return;
-  }
-  FRcvdHeaderLines->Add(line);
-  if (FHeaderLineCount == 1) {
-    FReplyVersion = line.SubString(6, 3);
-    // An HTTP/1.0 connection does not persist unless the reply says keep-alive.
-    if (FReplyVersion == "1.0") FCloseAfterReply = true;
-    FStatusCode = StrToInt(line.SubString(10, 3));
-    FReasonPhrase = line.SubString(14, line.Length());
-  } else if (!interimReply()) {  // an interim reply's fields act on nothing
-    const int colon = line.Pos(":");
-    if (colon > 0) {
-      int start = colon + 1;
-      while (start <= line.Length() && (line[start] == ' ' || line[start] == '\t')) ++start;
-      handleField(LowerCase(line.SubString(1, colon - 1)), line.SubString(start, line.Length()));
-      if (abortedSince(serial)) return;  // by OnCookie
+  } else {
+    FRcvdHeaderLines->Add(line);
+    if (!interimReply()) {  // an interim reply's fields act on nothing
+      const int colon = line.Pos(":");
+      if (colon > 0) {
+        int start = colon + 1;
+        while (start <= line.Length() && (line[start] == ' ' || line[start] == '\t')) ++start;
+        handleField(LowerCase(line.SubString(1, colon - 1)), line.SubString(start, line.Length()));
+        if (abortedSince(serial)) return;  // by OnCookie
+      }
     }
   }
   if (OnHeaderData) OnHeaderData(this);
@@ -290,14 +221,11 @@ void THttpCli::handleField(const AnsiString& Name, const AnsiString& Value) {
   if (Name == "location") {
     handleLocation(Value);
   } else if (Name == "content-length") {
-    // Repeated fields are one list: they must name one length as well.
-    bool differ = false;
-    const std::int64_t length = lengthsOf(Value, differ);
-    if (differ || (length >= 0 && FContentLength >= 0 && length != FContentLength))
-      FContentLengthsDiffer = true;
-    FContentLength = length;
+    FContentLengthGiven = true;
+    gather(FContentLengths, Value);
   } else if (Name == "transfer-encoding") {
-    FTransferEncoding = Value;
+    FTransferEncodingGiven = true;
+    gather(FTransferEncoding, Value);
   } else if (Name == "content-range") {
     const int dash = Value.Pos("-");
     const int slash = Value.Pos("/");
@@ -320,14 +248,40 @@ void THttpCli::handleField(const AnsiString& Name, const AnsiString& Value) {
     bool accept = true;
     TriggerCookie(Value, accept);
   } else if (Name == "connection" || Name == "proxy-connection") {
-    // The connection's options are a list: close among them ends the connection, whatever
-    // else they name.
-    const auto options = listElements(LowerCase(Value));
-    if (std::find(options.begin(), options.end(), "close") != options.end())
-      FCloseAfterReply = true;
-    else if (LowerCase(Trim(Value)) == "keep-alive")
-      FCloseAfterReply = false;
+    gather(FConnectionOptions, Value);
   }
+}
+
+void THttpCli::clearListFields() {
+  FContentLength = -1;
+  FContentLengths = AnsiString();
+  FContentLengthGiven = false;
+  FTransferEncoding = AnsiString();
+  FTransferEncodingGiven = false;
+  FConnectionOptions = AnsiString();
+}
+
+// The fields that are lists act, each read whole: the length and whether the connection goes
+// on after the reply. The reason the reply fails when they frame no body, else nullptr.
+const char* THttpCli::readListFields() {
+  // An HTTP/1.0 connection does not persist unless the reply says keep-alive; close among the
+  // options ends any, whatever else they name; and an HTTP/1.0 reply with a transfer coding
+  // ends its connection, keep-alive or not.
+  if (FReplyVersion == "1.0") FCloseAfterReply = true;
+  if (listHolds(FConnectionOptions, "close"))
+    FCloseAfterReply = true;
+  else if (listHolds(FConnectionOptions, "keep-alive"))
+    FCloseAfterReply = false;
+  if (FReplyVersion == "1.0" && FTransferEncodingGiven) FCloseAfterReply = true;
+  if (!FContentLengthGiven) return nullptr;
+  const HttpContentLength length = readContentLength(FContentLengths);
+  FContentLength = length.length;
+  // Where a transfer coding frames the body the length counts for nothing; elsewhere, a
+  // length that is no number, or several, leave the body's end unknown.
+  if (codingsFrameTheBody(FTransferEncoding)) return nullptr;
+  if (length.reading == ContentLengthReading::NotANumber) return "Bad Content-Length";
+  if (length.reading == ContentLengthReading::Differing) return "Content-Length values differ";
+  return nullptr;
 }
 
 // A reply that came before the request's body was all sent: nothing more of the body goes, and
@@ -367,13 +321,12 @@ void THttpCli::headerEnded() {
   if (interimReply()) {
     FRcvdHeaderLines->Clear();
     FHeaderLineCount = -1;
-    FContentLength = -1;
-    FContentLengthsDiffer = false;
-    FTransferEncoding = AnsiString();
+    clearListFields();
     FStatusCode = 0;
     FReasonPhrase = AnsiString();
     return;
   }
+  const char* const unframed = readListFields();
   TriggerHeaderEnd();
   if (FState == httpReady) {
     dropWaiting();
@@ -382,9 +335,8 @@ void THttpCli::headerEnded() {
   const WPARAM serial = FRequestSerial;
   stopUnsentBody();
   if (abortedSince(serial)) return;  // by OnSendEnd
-  if (FContentLengthsDiffer && !namesCoding(FTransferEncoding)) {
-    // Where the body ends cannot be known.
-    failReply("Content-Length values differ");
+  if (unframed) {
+    failReply(unframed);
     return;
   }
   const std::int64_t length = bodyLength();
@@ -429,6 +381,7 @@ void THttpCli::GetBodyLineNext() {
     FChunkSize = 0;
     FChunkRcvd = 0;
     FChunkLineBytes = 0;
+    FChunkSizeLine.clear();
     FChunkState = httpChunkGetSize;
     TriggerDocBegin();
     if (FNextLineHandler != TLineHandler::Body) return;  // aborted by the handler
@@ -447,9 +400,9 @@ void THttpCli::deliverBody(const char* Data, int Len) {
   TriggerDocData(Data, Len);
 }
 
-// The chunk decoder: a size line (hex digits first, then an extension that is skipped; both
-// bounded), that many bytes of data and their line end, again and again; after the size 0 the
-// trailer, whose fields are skipped, up to its empty line. Line ends are CR LF or a bare LF.
+// The chunk decoder: a size line (read whole, within a bound, by readChunkSize, which skips its
+// extension), that many bytes of data and their line end, again and again; after the size 0
+// the trailer, whose fields are skipped, up to its empty line. Line ends are CR LF or a bare LF.
 // Framing that does not hold ends the request with an error, whatever came before it.
 void THttpCli::chunkedBody(const char* Data, int Len) {
   int i = 0;
@@ -457,33 +410,26 @@ void THttpCli::chunkedBody(const char* Data, int Len) {
   while (i < Len && FChunkState != httpChunkDone && FNextLineHandler == TLineHandler::Body) {
     const char c = Data[i];
     switch (FChunkState) {
-      case httpChunkGetSize:
-        if (IsXDigit(c)) {
-          // The digits are bounded, leading zeros too: a size line that never ends is no size.
-          if (FChunkLineBytes >= kHttpMaxChunkSizeDigits || FChunkSize > kMaxChunkSize) {
-            failReply("Bad chunk size");
-            return;
-          }
-          FChunkSize = FChunkSize * 16 + XDigit(c);
-          ++FChunkLineBytes;
-          ++i;
-        } else if (FChunkLineBytes == 0) {
-          failReply("Bad chunk size");  // a sign, a blank, a letter or nothing: no size
-          return;
-        } else {
-          FChunkState = httpChunkGetExt;
-        }
-        break;
-      case httpChunkGetExt:
-        // The extension is skipped, within a bound: a size line that never ends is no size.
-        if (Data[i++] == '\n') {
-          FChunkState = httpChunkGetData;
-          FChunkLineBytes = 0;
-        } else if (++FChunkLineBytes > kHttpMaxChunkLineBytes) {
+      case httpChunkGetSize: {
+        // The size line is read whole, within a bound: a size line that never ends is no size.
+        const char* lf = static_cast<const char*>(std::memchr(Data + i, '\n', Len - i));
+        const int end = lf ? static_cast<int>(lf - Data) : Len;
+        if (FChunkSizeLine.size() + (end - i) > kHttpMaxChunkLineBytes) {
           failReply("Bad chunk size");
           return;
         }
+        FChunkSizeLine.append(Data + i, static_cast<std::size_t>(end - i));
+        i = end;
+        if (!lf) break;
+        ++i;
+        if (!readChunkSize(FChunkSizeLine, FChunkSize)) {
+          failReply("Bad chunk size");
+          return;
+        }
+        FChunkSizeLine.clear();
+        FChunkState = httpChunkGetData;
         break;
+      }
       case httpChunkGetData: {
         const int take = static_cast<int>(std::min<std::int64_t>(Len - i, FChunkSize - FChunkRcvd));
         if (take > 0) {
@@ -510,6 +456,7 @@ void THttpCli::chunkedBody(const char* Data, int Len) {
           return;
         }
         break;
+      case httpChunkGetExt:  // the size line is read whole, its extension too
       case httpChunkDone:
         break;
     }

@@ -12,29 +12,39 @@
 // What a broken or hostile server cannot do: make one request follow more than 20
 // relocations or answer more than 6 authentication challenges between two relocations, send
 // a reply header (or a trailer) of more than 1000 lines or 256 KiB, pass off a reply cut short
-// by the close or a reset, a reply without a status line, a reply whose Content-Length values
-// differ, or chunks whose framing does not hold (a size line without a size, of more than 16
-// digits or past 63 bits, data without its line end), as a whole one, or have bytes past a
-// reply read as the next reply on a kept-alive connection. Each ends the request with StatusCode
-// 404 (the code a blocking request raises and OnRequestDone carries, unless the socket gave one)
-// and a reason of its own; the bytes received stay in RcvdStream, and the connection is not
-// used again. Nor can it have the user's credentials sent to another host than the URL's, or
-// the proxy's anywhere when no proxy is set, or change Username and Password, or put raw bytes
-// of a location into the request line, or make an interim (1xx) reply's fields act. Byte
-// counts are 64-bit.
+// by the close or a reset, a reply without a sound status line (on a new connection as on a
+// kept one), a reply whose Content-Length is no number or whose Content-Length values differ,
+// or chunks whose framing does not hold (a size line that is not hex digits alone before its
+// extension or its end, of more than 16 digits or past 63 bits, data without its line end), as
+// a whole one, or have bytes past a reply read as the next reply on a kept-alive connection.
+// Each ends the request with StatusCode 404 (the code a blocking request raises and
+// OnRequestDone carries, unless the socket gave one) and a reason of its own; the bytes
+// received stay in RcvdStream, and the connection is not used again. Nor can it have the
+// user's credentials sent to another host than the URL's, or the proxy's anywhere when no
+// proxy is set, or change Username and Password, or put raw bytes of a location into the
+// request line, or make an interim (1xx) reply's fields act. Byte counts are 64-bit.
+//
+// A reply's head is read by the readers declared at the end of this header, the same on every
+// connection, and its fields that are lists (Content-Length, Transfer-Encoding, Connection)
+// act together once the header has ended, however many fields give them.
 //
 // Connections persist as HTTP/1.1 says: an HTTP/1.0 reply closes its connection unless it
-// says keep-alive, and a body whose transfer coding does not end in chunked is read until the
-// close. A connection that an NTLM exchange authenticated carries only requests of the same
-// user and password (and with NTLM allowed): any other opens a connection of its own.
+// says keep-alive (and always when it names a transfer coding), close among a reply's
+// connection options closes it, and a body whose transfer coding does not end in chunked is
+// read until the close. A connection that an NTLM exchange authenticated carries only requests
+// of the same user and password (and with NTLM allowed): any other opens a connection of its
+// own, where an exchange starts from its first message. An exchange whose challenger stops
+// offering it ends: a Basic round that follows carries Basic alone.
 //
-// An Abort from any handler ends the request there: after it only the ends of what had begun
-// (OnHeaderEnd, OnDocEnd, OnSendEnd), the close, the state changes and the one OnRequestDone
-// fire. An Abort from OnStateChange at ready leaves the request that ended as it ended.
+// An Abort from any handler (the SOCKS ones too) ends the request there: after it only the ends
+// of what had begun (OnHeaderEnd, OnDocEnd, OnSendEnd), the close, the state changes and the
+// one OnRequestDone fire. An Abort from OnStateChange at ready leaves the request that ended
+// as it ended.
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <string_view>
 
 #include "lib/AnsiString.h"
 #include "lib/Classes.h"
@@ -317,9 +327,10 @@ class THttpCli : public TComponent {
   std::int64_t FChunkSize = 0;
   std::int64_t FChunkRcvd = 0;
   THttpChunkState FChunkState = httpChunkGetSize;
-  // Bytes of the chunk line being read that count for its framing: the digits of a size line,
-  // the CR after chunk data, the bytes (CR aside) of a trailer line.
+  // Bytes of the chunk line being read that count for its framing: the CR after chunk data,
+  // the bytes (CR aside) of a trailer line.
   int FChunkLineBytes = 0;
+  std::string FChunkSizeLine;  // the size line being read, as far as it came
   WORD FRequestDoneErrCode = 0;
   THttpNTLMState FAuthNTLMState = ntlmNone;
   THttpNTLMState FProxyAuthNTLMState = ntlmNone;
@@ -360,8 +371,16 @@ class THttpCli : public TComponent {
   };
   TNtlmIdentity FConnectionNtlm;
   TNtlmIdentity FConnectionProxyNtlm;
-  // The reply's Content-Length fields named differing lengths.
-  bool FContentLengthsDiffer = false;
+  // The reply's fields that are lists, gathered over all their fields (joined by commas): none
+  // acts before the header has ended, and then each is read whole. TransferEncoding gathers
+  // the transfer codings.
+  AnsiString FContentLengths;
+  bool FContentLengthGiven = false;
+  bool FTransferEncodingGiven = false;
+  AnsiString FConnectionOptions;
+  // The request whose connect is under way: what the socket tells of a connect that an Abort
+  // ended belongs to no request.
+  WPARAM FConnectSerial = 0;
   // OnStateChange is told of the arrival at ready: the request has ended, and an Abort from
   // the handler changes nothing of how.
   bool FAnnouncingReady = false;
@@ -383,6 +402,8 @@ class THttpCli : public TComponent {
   void afterBody();
   void endDocument();
   void handleField(const AnsiString& Name, const AnsiString& Value);
+  void clearListFields();
+  const char* readListFields();
   void handleLocation(const AnsiString& Value);
   void headerEnded();
   void dropWaiting() { FReceiveLen = 0; }
@@ -419,6 +440,43 @@ class THttpCli : public TComponent {
                 TNTLM_Msg2_Info& Challenge, const char* Unexpected);
   void basicStep(THttpBasicState& State, TBasicAuthType Type, const char* Unexpected);
 };
+
+// Reading a reply's head. Each part that decides where a reply ends, or whether its connection
+// goes on, is read by one of these, for every reply on every connection.
+
+// The status line: "HTTP/1.0" or "HTTP/1.1", a blank, a status of three digits from 100 to
+// 599, then a blank and the reason phrase, or the line's end. False for any other line, and
+// Status is left as it was.
+struct HttpStatusLine {
+  AnsiString version;  // "1.0" or "1.1"
+  int status = 0;
+  AnsiString reason;
+};
+bool readStatusLine(const AnsiString& Line, HttpStatusLine& Status);
+
+// The values of all the reply's Content-Length fields, joined by commas into one list: every
+// element decimal digits alone (a number past 63 bits reads as the largest they count). A
+// list of one length, however often it is given, is that length; anything else frames no body.
+enum class ContentLengthReading { Length, NotANumber, Differing };
+struct HttpContentLength {
+  ContentLengthReading reading;
+  std::int64_t length;  // -1 unless reading is Length
+};
+HttpContentLength readContentLength(const AnsiString& Values);
+
+// A chunk's size line, without its line feed (a CR before it ends the line too): hex digits
+// alone, at most kHttpMaxChunkSizeDigits of them counting leading zeros, for a size that 63
+// bits count; then the line's end, or blanks and a ";" that starts an extension, which is not
+// read. False for any other line.
+bool readChunkSize(std::string_view Line, std::int64_t& Size);
+
+// Lists of tokens (transfer codings, connection options), several fields of one name joined by
+// commas; letter case aside.
+bool listHolds(const AnsiString& List, std::string_view Element);
+bool codingsEndInChunked(const AnsiString& Codings);
+// Whether the codings name one that frames the body (identity, which changes nothing, does
+// not): the body then ends with its chunks, or with the close, never by a Content-Length.
+bool codingsFrameTheBody(const AnsiString& Codings);
 
 // Unit functions.
 AnsiString RFC1123_Date(TDateTime aDate);

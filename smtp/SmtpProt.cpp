@@ -2,6 +2,7 @@
 // connection, the greetings, the simple commands and the high-level chain.
 #include "smtp/SmtpProt.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string_view>
@@ -87,7 +88,7 @@ void TCustomSmtpClient::TriggerCommand(const AnsiString& Msg) {
   if (OnCommand) OnCommand(this, Msg);
 }
 void TCustomSmtpClient::TriggerResponse(const AnsiString& Msg) {
-  if (FFctRunning == smtpFctEhlo) readAuthTypes(Msg);
+  if (FFctRunning == smtpFctEhlo && !FEarlyLine) readAuthTypes(Msg);
   if (OnResponse) OnResponse(this, Msg);
 }
 void TCustomSmtpClient::TriggerStateChange() {
@@ -187,9 +188,18 @@ void TCustomSmtpClient::WSocketDataAvailable(WORD) {
     const int rest = FReceiveLen - static_cast<int>(end) - 2;
     std::memmove(FReceiveBuffer, FReceiveBuffer + end + 2, static_cast<std::size_t>(rest) + 1);
     FReceiveLen = rest;
-    const bool awaited = FState == smtpWaitingBanner || FState == smtpWaitingResponse;
+    // A line the server sent before the command that awaits a reply went out (in the banner's
+    // segment, say) is no answer to it: it is only shown, as a line that nothing awaits.
+    FEarlyLine = FEarlyBytes > 0;
+    FEarlyBytes = std::max<std::int64_t>(0, FEarlyBytes - static_cast<std::int64_t>(end) - 2);
+    const bool awaited =
+        !FEarlyLine && (FState == smtpWaitingBanner || FState == smtpWaitingResponse);
     TriggerResponse(FLastResponse);
-    handleReplyLine();
+    if (FEarlyLine)
+      DisplayLastResponse();
+    else
+      handleReplyLine();
+    FEarlyLine = false;
     if (awaited && !FContinuationLine) FReplyBytes = 0;  // the reply is complete
     // A handler may have closed or aborted the session.
     if (!FConnected && FState != smtpWaitingBanner && FState != smtpWaitingResponse) break;
@@ -198,6 +208,7 @@ void TCustomSmtpClient::WSocketDataAvailable(WORD) {
 
 void TCustomSmtpClient::receptionFailed(const char* Text) {
   FReceiveLen = 0;
+  FEarlyBytes = 0;
   FReplyBytes = 0;
   FLastResponse = Text;
   FStatusCode = 500;
@@ -299,6 +310,8 @@ void TCustomSmtpClient::SendCommand(const AnsiString& Cmd) {
   if (FWSocket->State() != wsConnected) return;
   FReplyBytes = 0;
   try {
+    // What has come so far, read or still in the socket, came before the command.
+    FEarlyBytes = FReceiveLen + std::max(0, FWSocket->GetRcvdCount());
     FWSocket->SendStr(Cmd + "\r\n");
   } catch (const ESocketException& E) {
     sendFailed(E.Message());
@@ -349,6 +362,7 @@ void TCustomSmtpClient::Connect() {
   FRequestDoneFlag = false;
   FReceiveLen = 0;
   FReplyBytes = 0;
+  FEarlyBytes = 0;
   FRequestResult = 0;
   FESmtpSupported = false;
   FErrorMessage = "";

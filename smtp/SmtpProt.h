@@ -328,6 +328,10 @@ class TCustomSmtpClient : public TComponent {
   char FReceiveBuffer[kSmtpRcvBufSize + 1] = {};
   int FReceiveLen = 0;
   std::size_t FReplyBytes = 0;  // received since the last command or complete reply
+  // Bytes that had come (read or still waiting in the socket) when the last command went out:
+  // a line that begins among them came before the command and answers nothing.
+  std::int64_t FEarlyBytes = 0;
+  bool FEarlyLine = false;  // the line being handled is such a line
   WORD FOkResponses[16] = {};
   TSmtpNextProc FNext = nullptr;
   TSmtpNextProc FDoneAsync = nullptr;

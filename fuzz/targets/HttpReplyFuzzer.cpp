@@ -7,9 +7,9 @@
 // connection asks again, with what is left of the pieces. Properties, for each request: it
 // ends, with exactly one OnRequestDone, and the client is ready afterwards; the document
 // events pair up, and so do the send events; Username and Password are as the caller set
-// them; a request that ended without an error read a status line (or a document without a
-// header), and a GET that went on the kept-alive connection and ended so reports a status of
-// 100 to 599. And what the client sent holds no
+// them; a request that ended without an error read a sound status line, whose status it
+// reports (or a document without a header), and a GET that went on the kept-alive connection
+// and ended so reports a status of 100 to 599. And what the client sent holds no
 // NUL and no line break but CR LF (nothing of a reply, a location say, went onto the wire
 // raw).
 #include <string>
@@ -131,12 +131,11 @@ bool headerless(const THttpCli& cli) {
   return cli.RcvdHeaderLines()->Count() == 0 && cli.ContentType() == "text/html";
 }
 
-// The reply began with a status line's version (its status may still not read as a number).
+// The reply began with a sound status line, and its status is the client's.
 bool statusLineRead(const THttpCli& cli) {
   const TStringList& lines = *cli.RcvdHeaderLines();
-  if (lines.Count() == 0) return false;
-  const AnsiString version = lines[0].SubString(1, 8);
-  return version == "HTTP/1.0" || version == "HTTP/1.1";
+  HttpStatusLine status;
+  return lines.Count() > 0 && readStatusLine(lines[0], status) && status.status == cli.StatusCode();
 }
 
 // Runs the started request to its end and checks what every request must keep to; the

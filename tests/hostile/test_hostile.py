@@ -259,6 +259,16 @@ HTTP_CASES = [
          answer(b"HTTP/1.0 300 Multiple Choices\r\nContent-Length: 5\r\n\r\nhello"),
          ["http", "--url", http_url()],
          {"status": "300", "exception": "none", "dones": "1", "body": "5", "aborted": "no"}),
+    # A head that frames no reply, from a server that keeps the connection: the request ends
+    # by itself at once.
+    Case("status_with_a_letter_held",
+         answer(b"HTTP/1.1 2O0 OK\r\nContent-Length: 4\r\n\r\ngood", then=hold),
+         ["http", "--url", http_url(), "--version", "1.1"], failed("Bad status line", "0"),
+         seconds=4),
+    Case("length_plus_4_held",
+         answer(b"HTTP/1.1 200 OK\r\nContent-Length: +4\r\n\r\ngood", then=hold),
+         ["http", "--url", http_url(), "--version", "1.1"], failed("Bad Content-Length", "0"),
+         seconds=4),
     Case("ntlm_challenge_past_its_end", ntlm_with_bad_offsets,
          ["http", "--url", http_url(), "--user", "joe", "--password", "pw"],
          {"status": "401", "exception": "none", "dones": "1", "aborted": "no"}),
@@ -345,6 +355,23 @@ def ten_megabyte_line(conn):
     hold(conn)
 
 
+def take_message(conn):
+    """Reads the message to its lone dot, accepts it, and answers what follows as usual."""
+    data = bytearray()
+    while not data.endswith(b"\r\n.\r\n"):
+        chunk = conn.recv(65536)
+        if not chunk:
+            return
+        data += chunk
+        del data[:-5]  # only the end matters
+    conn.sendall(b"250 kept\r\n")
+    while True:
+        line = read_line(conn)
+        if not line:
+            return
+        conn.sendall(b"221 bye\r\n" if line.startswith(b"QUIT") else b"250 ok\r\n")
+
+
 def close_after_some_data(conn):
     read_exactly(conn, 4000)
     conn.close()
@@ -367,6 +394,11 @@ SMTP_CASES = [
           "ready": "yes", "dones": "1"}, seconds=4),
     Case("smtp_bare_lf_replies", smtp_session(banner=b"220 hostile.test ready\n"), smtp(),
          TIMED_OUT, seconds=6),
+    Case("smtp_reply_before_helo",
+         smtp_session(then_data=take_message,
+                      banner=b"220 hostile.test ready\r\n250 out of turn\r\n"),
+         smtp("mail"), {"result": "true", "error": "", "connected": "yes", "ready": "yes",
+                        "dones": "2"}, seconds=5),
     Case("smtp_close_inside_data", smtp_session(then_data=close_after_some_data),
          smtp("mail", timeout=15),
          {"result": "false", "error": "~^500 ", "connected": "no", "ready": "yes",

@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "HttpSupport.h"
+#include "ScriptedPeer.h"
 #include "ServingPeer.h"
 
 namespace {
@@ -51,6 +52,8 @@ struct AbortingClient {
       on("BeforeHeaderSend");
     };
     cli.OnCookie = [this](TObject*, const AnsiString&, bool&) { on("Cookie"); };
+    cli.OnSocksConnected = [this](TObject*, WORD) { on("SocksConnected"); };
+    cli.OnSocksError = [this](TObject*, int, const AnsiString&) { on("SocksError"); };
     cli.OnStateChange = [this](TObject*) {
       on("StateChange", "StateChange " + std::to_string(cli.State()));
     };
@@ -163,6 +166,56 @@ TEST(HttpAbort, AnAbortAtReadyLeavesTheEndedRequestAsItEnded) {
     EXPECT_EQ(c.done, 1);
     EXPECT_EQ(c.doneErr, 0);
     EXPECT_EQ(asked, 1);
+    c.expectTwoMoreServed(peer);
+  }
+}
+
+// An Abort from a handler of the SOCKS proxy's answer (its refusal, a reply of another
+// version, its close) ends the request there, as from any other handler: the abort's outcome,
+// OnRequestDone once with 3, and nothing after it that had not begun (no OnSessionConnected).
+// The same client then asks without the proxy.
+TEST(HttpAbort, AnAbortFromTheSocksHandlersEndsTheRequestThere) {
+  const std::string greeting = bytes({5, 1, 0});
+  const std::string connect = bytes({5, 1, 0, 3, 9}) + "127.0.0.1";  // and the port
+  const struct {
+    const char* name;
+    const char* abortIn;
+    std::vector<PeerStep> proxy;
+  } cases[] = {
+      {"a refusal, OnSocksError",
+       "SocksError",
+       {expectBytes(greeting.size()), reply(bytes({5, 0})), expectBytes(connect.size() + 2),
+        reply(bytes({5, 5, 0, 1, 0, 0, 0, 0, 0, 0}))}},
+      {"another version, OnSocksError",
+       "SocksError",
+       {expectBytes(greeting.size()), reply(bytes({4, 0}))}},
+      {"a close, OnSocksError", "SocksError", {expectBytes(greeting.size()), hangUp()}},
+      {"a refusal, OnSocksConnected",
+       "SocksConnected",
+       {expectBytes(greeting.size()), reply(bytes({5, 0})), expectBytes(connect.size() + 2),
+        reply(bytes({5, 5, 0, 1, 0, 0, 0, 0, 0, 0}))}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    ScriptedPeer proxy(k.proxy);
+    ServingPeer peer([&](const ServedRequest&) -> ServedAnswer { return {kHello}; });
+    AbortingClient c;
+    c.abortIn = k.abortIn;
+    c.cli.SocksServer = "127.0.0.1";
+    c.cli.SocksPort = std::to_string(proxy.port()).c_str();
+    c.cli.SocksLevel = "5";
+    EXPECT_EQ(c.get(peer.url("/first")), 404);
+    EXPECT_TRUE(c.aborted);
+    EXPECT_EQ(c.cli.StatusCode(), 404);
+    EXPECT_EQ(c.cli.ReasonPhrase(), "Connection aborted on request");
+    ASSERT_TRUE(pumpUntil([&] { return c.done == 1; }));
+    pumpFor(200);
+    EXPECT_EQ(c.done, 1);
+    EXPECT_EQ(c.doneErr, 3);
+    EXPECT_EQ(c.cli.ReasonPhrase(), "Connection aborted on request");
+    for (const std::string& event : c.afterAbort)
+      EXPECT_TRUE(mayFollowAnAbort(event)) << event << " after the Abort";
+    c.cli.SocksServer = "";
     c.expectTwoMoreServed(peer);
   }
 }

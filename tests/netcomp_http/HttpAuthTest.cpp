@@ -321,3 +321,49 @@ TEST(HttpAuth, AnUnfinishedExchangeDoesNotGoOnIntoTheNextRequest) {
     EXPECT_EQ(requests[0].body, "data");
   }
 }
+
+// A server that offers NTLM and Basic, and answers NTLM's message 1 or message 3 by offering
+// Basic alone, gets Basic once, without an NTLM line beside it: its answer to that ends the
+// request (the document, or the 401). Each request of the same client goes so.
+TEST(HttpAuth, BasicAloneOfferedInTheMiddleOfNtlmIsAnsweredWithBasicOnce) {
+  const std::string basicOnly = "WWW-Authenticate: Basic realm=\"s\"\r\n";
+  const struct {
+    const char* name;
+    bool toMessage3;  // Basic alone answers message 3, not message 1
+    bool accepts;     // the Basic credentials
+  } cases[] = {
+      {"after message 1, accepted", false, true},
+      {"after message 1, refused", false, false},
+      {"after message 3, accepted", true, true},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    ServingPeer server([&](const ServedRequest& r) {
+      if (r.has(kServerLine))
+        return k.accepts ? answerWith("1.1", "200 OK", "", "ok")
+                         : answerWith("1.1", "401 Unauthorized", basicOnly);
+      const bool message1 = r.head.find(" NTLM TlRMTVNTUAABAAAA") != std::string::npos;
+      if (message1 && k.toMessage3)
+        return answerWith("1.1", "401 Unauthorized",
+                          "WWW-Authenticate: NTLM " + ntlmChallenge() + "\r\n");
+      if (hasLineStarting(r, "Authorization: NTLM "))
+        return answerWith("1.1", "401 Unauthorized", basicOnly);
+      return answerWith("1.1", "401 Unauthorized", "WWW-Authenticate: NTLM\r\n" + basicOnly);
+    });
+    RecordingClient c;
+    asUser(c);
+    const std::size_t perRequest = k.toMessage3 ? 4 : 3;
+    for (std::size_t i = 1; i <= 3; ++i) {
+      const std::size_t before = c.body.data().size();
+      ASSERT_TRUE(c.get(server.url("/n")));
+      EXPECT_EQ(c.cli.StatusCode(), k.accepts ? 200 : 401);
+      EXPECT_EQ(c.body.data().substr(before), k.accepts ? "ok" : "");
+      EXPECT_EQ(c.doneErr, 0);
+      const auto requests = server.requests();
+      ASSERT_EQ(requests.size(), i * perRequest);
+      const ServedRequest& last = requests.back();
+      EXPECT_TRUE(last.has(kServerLine)) << last.head;
+      EXPECT_FALSE(hasLineStarting(last, "Authorization: NTLM ")) << last.head;
+    }
+  }
+}

@@ -188,8 +188,9 @@ TEST(HttpKeptAlive, LenientButSoundFramingIsReadWholeAndTheConnectionKept) {
   }
 }
 
-// A size line that does not begin with a hex digit or has more than 16 digits (leading zeros
-// too, however many come), or chunk data that no line end follows, is no chunk: the request
+// A size line that is not hex digits alone before its extension or its end, or has more than 16
+// digits (leading zeros too, however many come), or chunk data that no line end follows, is no
+// chunk: the request
 // ends with an error of the client's own, what came before stays in the stream, and the
 // connection is not used again. The peer keeps it open.
 TEST(HttpKeptAlive, ChunkFramingThatDoesNotHoldEndsTheRequestAndTheConnection) {
@@ -210,6 +211,13 @@ TEST(HttpKeptAlive, ChunkFramingThatDoesNotHoldEndsTheRequestAndTheConnection) {
        "hello"},
       {"5\r\nhello\r\n3;" + std::string(4 << 20, 'x') + "\r\nabc\r\n0\r\n\r\n", "Bad chunk size",
        "hello"},
+      // Hex digits alone before the extension's ";" or the line's end.
+      {"0x4\r\ngood\r\n0\r\n\r\n", "Bad chunk size", ""},
+      {"5\r\nhello\r\n0x4\r\ngood\r\n0\r\n\r\n", "Bad chunk size", "hello"},
+      {"4x\r\ngood\r\n0\r\n\r\n", "Bad chunk size", ""},
+      {"4 x;y\r\ngood\r\n0\r\n\r\n", "Bad chunk size", ""},
+      {"4\rx\r\ngood\r\n0\r\n\r\n", "Bad chunk size", ""},
+      {"5\r\nhello\r\n0 \r\n\r\n", "Bad chunk size", "hello"},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.chunks.substr(0, 40));
@@ -222,6 +230,7 @@ TEST(HttpKeptAlive, ChunkFramingThatDoesNotHoldEndsTheRequestAndTheConnection) {
     EXPECT_EQ(e.body, k.body);
     ASSERT_TRUE(pumpUntil([&] { return x.c.done == 1; }));
     EXPECT_EQ(x.c.doneErr, 404);
+    x.expectNextReadWhole(1);
     x.expectNextReadWhole(1);
   }
 }
@@ -295,9 +304,13 @@ TEST(HttpKeptAlive, BodilessRepliesEndAtTheirEmptyLineWhateverTheirLength) {
 }
 
 // A first line that is no status line is no reply, on a new connection as on a kept one: the
-// request ends with an error of the client's own, and the next ones go on a new connection.
+// request ends at once with an error of the client's own (the peer keeps the connection), and
+// the next ones go on a new connection. A status line has a blank, exactly three digits from
+// 100 to 599, then a blank or its end.
 TEST(HttpKeptAlive, AReplyWithoutAStatusLineFailsOnNewAndKeptConnectionsAlike) {
-  for (const std::string first : {"ICY 200 OK", ""}) {
+  for (const std::string first : {"ICY 200 OK", "", "HTTP/1.1  200 OK", "HTTP/1.10 200 OK",
+                                  "HTTP/1.1 2O0 OK", "HTTP/1.1 20 OK", "HTTP/1.1 099 Odd",
+                                  "HTTP/1.1 600 Odd", "HTTP/1.1 2000 OK", "HTTP/1.1 200OK"}) {
     for (const bool kept : {false, true}) {
       SCOPED_TRACE("\"" + first + (kept ? "\" on a kept connection" : "\" on a new connection"));
       KeptAlive x({first + "\r\nContent-Length: 5\r\n\r\nhello"});
@@ -342,12 +355,15 @@ TEST(HttpKeptAlive, RepeatedContentLengthsNameOneLengthOrFailTheReply) {
 }
 
 // A transfer coding that does not end in chunked leaves the body's end to the close, whatever
-// length stands beside it; the next requests go on a new connection.
+// length stands beside it; the next requests go on a new connection. Transfer-Encoding fields
+// given more than once are one list, in their order.
 TEST(HttpKeptAlive, ACodingNotEndingInChunkedIsReadUntilTheClose) {
-  for (const char* coding : {"gzip", "chunked, gzip"}) {
-    SCOPED_TRACE(coding);
-    KeptAlive x({"HTTP/1.1 200 OK\r\nTransfer-Encoding: " + std::string(coding) +
-                     "\r\nContent-Length: 5\r\n\r\nhello",
+  for (const char* codings :
+       {"Transfer-Encoding: gzip\r\n", "Transfer-Encoding: chunked, gzip\r\n",
+        "Transfer-Encoding: chunked\r\nTransfer-Encoding: identity\r\n",
+        "Transfer-Encoding: chunked\r\nX-Between: 1\r\nTransfer-Encoding: gzip\r\n"}) {
+    SCOPED_TRACE(codings);
+    KeptAlive x({"HTTP/1.1 200 OK\r\n" + std::string(codings) + "Content-Length: 5\r\n\r\nhello",
                  ServedAnswer::Close, 200, "WORLD"});
     const Ended e = x.ask("/first");
     EXPECT_FALSE(e.hung);
@@ -359,19 +375,67 @@ TEST(HttpKeptAlive, ACodingNotEndingInChunkedIsReadUntilTheClose) {
   }
 }
 
-// An HTTP/1.0 reply without "Connection: keep-alive", or one whose connection options name
-// close among others, ends its connection: the next request goes on a new one and is
-// answered, though the server closes the old one a moment later.
+// An HTTP/1.0 reply without "Connection: keep-alive", one whose connection options name close
+// among others (in one field or in several, in any order), and an HTTP/1.0 reply with a
+// transfer coding, keep-alive or not, end their connection: the next request goes on a new
+// one and is answered, though the server closes the old one a moment later.
 TEST(HttpKeptAlive, AReplyThatDoesNotPersistEndsItsConnection) {
-  for (const char* head :
-       {"HTTP/1.0 200 OK\r\n", "HTTP/1.1 200 OK\r\nConnection: close, keep-alive\r\n",
-        "HTTP/1.1 200 OK\r\nConnection: TE,Close\r\n"}) {
-    SCOPED_TRACE(head);
-    KeptAlive x({head + std::string("Content-Length: 5\r\n\r\nhello"), ServedAnswer::Close, 300});
+  const std::string length5 = "Content-Length: 5\r\n\r\nhello";
+  const std::string chunked = "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n";
+  for (const std::string& reply :
+       {"HTTP/1.0 200 OK\r\n" + length5,
+        "HTTP/1.1 200 OK\r\nConnection: close, keep-alive\r\n" + length5,
+        "HTTP/1.1 200 OK\r\nConnection: TE,Close\r\n" + length5,
+        "HTTP/1.1 200 OK\r\nConnection: close\r\nConnection: keep-alive\r\n" + length5,
+        "HTTP/1.1 200 OK\r\nConnection: keep-alive\r\nX-Between: 1\r\nConnection: TE, close\r\n" +
+            length5,
+        "HTTP/1.0 200 OK\r\nConnection: keep-alive\r\nProxy-Connection: close\r\n" + length5,
+        "HTTP/1.0 200 OK\r\nConnection: keep-alive\r\n" + chunked,
+        "HTTP/1.0 200 OK\r\nConnection: keep-alive\r\nTransfer-Encoding: identity\r\n" + length5}) {
+    SCOPED_TRACE(reply);
+    KeptAlive x({reply, ServedAnswer::Close, 300});
     const Ended e = x.ask("/first");
     EXPECT_EQ(e.raised, -1) << e.reason;
     EXPECT_EQ(e.body, "hello");
     x.expectNextReadWhole(1);
     x.expectNextReadWhole(1);
+  }
+}
+
+// A Content-Length that is no number (alone, or as a list of one value) leaves the body's end
+// unknown: the request ends at once with an error of the client's own, though the peer keeps
+// the connection, and the next ones go on a new connection. Beside a transfer coding the
+// length counts for nothing, and in a reply without a body it frames nothing.
+TEST(HttpKeptAlive, AContentLengthThatIsNoNumberFailsTheReplyAtOnce) {
+  const struct {
+    const char* fields;
+    THttpRequest type;
+    const char* reason;  // nullptr: read whole, the connection kept
+    const char* body;
+  } cases[] = {
+      {"Content-Length: +4\r\n", httpGET, "Bad Content-Length", ""},
+      {"Content-Length: 0x4\r\n", httpGET, "Bad Content-Length", ""},
+      {"Content-Length: 4 0\r\n", httpGET, "Bad Content-Length", ""},
+      {"Content-Length: -4\r\n", httpGET, "Bad Content-Length", ""},
+      {"Content-Length: \r\n", httpGET, "Bad Content-Length", ""},
+      {"Content-Length: 4, x\r\n", httpGET, "Bad Content-Length", ""},
+      {"Content-Length: 4\r\nContent-Length: four\r\n", httpGET, "Bad Content-Length", ""},
+      {"Transfer-Encoding: identity\r\nContent-Length: +4\r\n", httpGET, "Bad Content-Length", ""},
+      {"Transfer-Encoding: chunked\r\nContent-Length: +4\r\n", httpGET, nullptr, "good"},
+      {"Content-Length: +4\r\n", httpHEAD, "Bad Content-Length", ""},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.fields);
+    const bool chunks = std::string(k.fields).find("chunked") != std::string::npos;
+    KeptAlive x({"HTTP/1.1 200 OK\r\n" + std::string(k.fields) + "\r\n" +
+                 (chunks ? "4\r\ngood\r\n0\r\n\r\n" : "good")});
+    const Ended e = x.ask("/first", k.type);
+    EXPECT_FALSE(e.hung);
+    EXPECT_EQ(e.raised, k.reason ? 404 : -1) << e.reason;
+    EXPECT_EQ(e.reason, k.reason ? k.reason : "OK");
+    EXPECT_EQ(e.body, k.body);
+    EXPECT_EQ(x.c.count("DocBegin"), k.reason ? 0 : 1);
+    x.expectNextReadWhole(k.reason ? 1 : 0);
+    x.expectNextReadWhole(k.reason ? 1 : 0);
   }
 }

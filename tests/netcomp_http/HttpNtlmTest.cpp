@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 #include "HttpSupport.h"
 #include "ScriptedPeer.h"
@@ -66,12 +67,16 @@ TEST(HttpNtlm, ServerChallengeIsAnsweredWithMessagesOneAndThree) {
 namespace {
 // A server that authenticates connections by NTLM: a connection whose message 3 named a user
 // serves every later request on it as that user (the body is the user's name); a request
-// without an authenticated connection gets the challenge. Relocates /moved to bob's URL.
+// without an authenticated connection gets the challenge. Its challenge holds for the
+// connection it was sent on alone: message 3 on another one authenticates nothing. Relocates
+// /moved to bob's URL.
 struct NtlmServer {
   std::string challenge = Base64Encode(AnsiString(challengeMessage())).str();
   std::string m1 = "Authorization: NTLM " + NtlmGetMessage1("", "").str();
   std::map<std::string, std::string> userOfMessage3;  // the whole line, for each user
-  std::map<int, std::string> userOfConnection;        // the peer's thread alone
+  // The peer's thread alone:
+  std::map<int, std::string> userOfConnection;
+  std::set<int> challenged;  // connections that were sent the challenge
   ServingPeer peer{[this](const ServedRequest& r) { return answer(r); }};
 
   NtlmServer() {
@@ -89,9 +94,12 @@ struct NtlmServer {
   }
 
   ServedAnswer answer(const ServedRequest& r) {
-    if (r.has(m1)) return reply("401 Unauthorized", "WWW-Authenticate: NTLM " + challenge + "\r\n");
+    if (r.has(m1)) {
+      challenged.insert(r.connection);
+      return reply("401 Unauthorized", "WWW-Authenticate: NTLM " + challenge + "\r\n");
+    }
     for (const auto& [line, user] : userOfMessage3)
-      if (r.has(line)) userOfConnection[r.connection] = user;
+      if (r.has(line) && challenged.count(r.connection)) userOfConnection[r.connection] = user;
     const auto user = userOfConnection.find(r.connection);
     if (user == userOfConnection.end())
       return reply("401 Unauthorized", "WWW-Authenticate: NTLM\r\n");
@@ -101,6 +109,13 @@ struct NtlmServer {
     return reply("200 OK", "", user->second);
   }
 };
+
+// An HTTP/1.1 client with alice's credentials.
+void asAlice(RecordingClient& c) {
+  c.cli.SetRequestVer("1.1");
+  c.cli.Username = "alice";
+  c.cli.Password = "alice-pw";
+}
 }  // namespace
 
 // A connection that NTLM authenticated for one user serves that user alone: after a request as
@@ -128,9 +143,7 @@ TEST(HttpNtlm, AnAuthenticatedConnectionServesItsOwnUserAlone) {
     SCOPED_TRACE(k.name);
     NtlmServer server;
     RecordingClient c;
-    c.cli.SetRequestVer("1.1");
-    c.cli.Username = "alice";
-    c.cli.Password = "alice-pw";
+    asAlice(c);
     ASSERT_TRUE(c.get(server.peer.url("/n")));
     ASSERT_EQ(c.body.data(), "alice");
     c.cli.Username = k.user;
@@ -145,4 +158,29 @@ TEST(HttpNtlm, AnAuthenticatedConnectionServesItsOwnUserAlone) {
       EXPECT_EQ(server.peer.connections() - connectionsBefore, k.opened[i]);
     }
   }
+}
+
+// A relocation that answers message 3 itself, to the same host with another user in its URL,
+// goes on a new connection, where the exchange starts from message 1: it is answered as that
+// user. The client's next requests, as its own user, authenticate their own connection.
+TEST(HttpNtlm, ARelocationThatAnswersMessageThreeStartsOverOnItsNewConnection) {
+  NtlmServer server;
+  RecordingClient c;
+  asAlice(c);
+  ASSERT_TRUE(c.get(server.peer.url("/moved")));
+  EXPECT_EQ(c.cli.StatusCode(), 200);
+  EXPECT_EQ(c.body.data(), "bob");
+  EXPECT_EQ(server.peer.connections(), 2);
+  const auto requests = server.peer.requests();
+  ASSERT_EQ(requests.size(), 6u);
+  EXPECT_EQ(requests[3].connection, 1);
+  EXPECT_EQ(requests[3].head.find("Authorization: "), std::string::npos) << requests[3].head;
+  EXPECT_TRUE(requests[4].has(server.m1)) << requests[4].head;
+  for (int i = 0; i < 2; ++i) {
+    const std::size_t before = c.body.data().size();
+    ASSERT_TRUE(c.get(server.peer.url("/n")));
+    EXPECT_EQ(c.cli.StatusCode(), 200);
+    EXPECT_EQ(c.body.data().substr(before), "alice");
+  }
+  EXPECT_EQ(server.peer.connections(), 3);
 }

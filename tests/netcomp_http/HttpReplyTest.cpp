@@ -219,13 +219,16 @@ TEST(HttpReply, OnlyContentLengthBytesGoToTheDocument) {
   EXPECT_EQ(x.c.cli.RcvdBodyCount(), 10);
 }
 
-// The status line's number is read after the next bytes arrive; the reply then goes on.
-TEST(HttpReply, BadStatusNumberLeavesStatusZero) {
+// A status that is no number fails the reply as soon as its line has come: nothing of what
+// follows it is read as the reply's.
+TEST(HttpReply, BadStatusNumberFailsTheReply) {
   Exchange x(
       {reply("HTTP/1.0 2x0 OK\r\n"), pause(100), reply("Content-Length: 2\r\n\r\nok"), hangUp()});
   ASSERT_TRUE(x.get());
-  EXPECT_EQ(x.c.cli.StatusCode(), 0);
-  EXPECT_EQ(x.c.cli.ReasonPhrase(), "");
+  EXPECT_EQ(x.c.cli.StatusCode(), 404);
+  EXPECT_EQ(x.c.cli.ReasonPhrase(), "Bad status line");
+  EXPECT_EQ(x.c.body.data(), "");
+  EXPECT_EQ(x.c.doneErr, 404);
 }
 
 // A kept-alive reply without a body is whole at its empty line: what follows it in the same

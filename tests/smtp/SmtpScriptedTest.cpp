@@ -295,3 +295,43 @@ TEST_F(SmtpScripted, HeaderHandlersMayEditTheHeaderBeforeItIsSent) {
 }
 
 }  // namespace
+
+// A reply that comes before its command went out (here a 250 in the banner's segment) answers
+// nothing: it is only shown, and HELO, MAIL, RCPT and DATA each get their own reply. Both
+// mails of the component go out, and QUIT ends with the server's close.
+TEST_F(SmtpScripted, ALineThatCameBeforeItsCommandAnswersNothing) {
+  const std::string message = "Subject: hi\r\n\r\nhello\r\n.\r\n";
+  std::vector<PeerStep> steps = {reply("220 hi\r\n250 out of turn\r\n"),
+                                 expectCommand("HELO my_host\r\n"), pause(200),
+                                 reply("250 hello\r\n")};
+  for (int mail = 0; mail < 2; ++mail) {
+    for (const PeerStep& step :
+         {expectCommand("MAIL FROM:<a@b.test>\r\n"), reply("250 sender\r\n"),
+          expectCommand("RCPT TO:<c@d.test>\r\n"), reply("250 recipient\r\n"),
+          expectCommand("DATA\r\n"), reply("354 go\r\n"), expectCommand(message),
+          reply("250 kept\r\n")})
+      steps.push_back(step);
+  }
+  steps.push_back(expectCommand("QUIT\r\n"));
+  steps.push_back(reply("221 bye\r\n"));
+  steps.push_back(hangUp());
+  start(steps);
+  client.Open();
+  EXPECT_EQ(rec.next(), (RequestEnd{smtpOpen, 0})) << client.ErrorMessage().str();
+  EXPECT_EQ(client.LastResponse().str(), "250 hello");
+  client.FromName = "a@b.test";
+  client.RcptName()->Add("c@d.test");
+  client.OwnHeaders = true;
+  rec.body = {"Subject: hi", "", "hello"};
+  for (int mail = 0; mail < 2; ++mail) {
+    client.Mail();
+    EXPECT_EQ(rec.next(), (RequestEnd{smtpMail, 0})) << client.ErrorMessage().str();
+    EXPECT_EQ(client.LastResponse().str(), "250 kept");
+  }
+  client.Quit();
+  EXPECT_EQ(rec.next(), (RequestEnd{smtpQuit, 0}));
+  const std::string mail = "MAIL FROM:<a@b.test>\r\nRCPT TO:<c@d.test>\r\nDATA\r\n" + message;
+  EXPECT_EQ(peer->received(), "HELO my_host\r\n" + mail + mail + "QUIT\r\n");
+  EXPECT_NE(std::find(rec.display.begin(), rec.display.end(), "< 250 out of turn"),
+            rec.display.end());
+}
