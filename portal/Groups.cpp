@@ -6,8 +6,8 @@
 // group "IND" bids independently.
 //
 // A cancel file is there exactly while its group wants no more wins: a raised count removes it
-// before the count is saved, a count that "&Change" brings to 0 or below writes it once the
-// count is saved, and each start writes it for every satisfied group and removes it for every
+// before the count is saved, a count that "&Change" or "Add" brings to 0 or below writes it once
+// the count is saved, and each start writes it for every satisfied group and removes it for every
 // other group, so a kill between two steps never leaves the sniper cancelling the snipes of a
 // group that wants wins.
 #include <unordered_map>
@@ -141,7 +141,25 @@ void TfrmMain::btnAddGrpClick(TObject* Sender) {
   // The note is typed text that goes into one line of "groups.tnq".
   group->SubItems()->Add(oneLine(edtGrpNote->Text()));
   group->SubItems()->Add(edtGrpHowMany->Text());
+  // Auctions may name the group already (it was deleted and is added again, or named in an
+  // edited file): its cancel file follows its count as at "&Change".
+  followCount(group);
   saveGroups();
+}
+
+// A count that wants wins: the group's cancel file goes before the count is saved, so a kill
+// before that save leaves the old count saved and no cancel file, which the next start writes
+// again when that count wants no wins; the other order could leave the new count saved beside a
+// cancel file for good. A count of 0 or below: the cancel file comes at once, but after the
+// count's save has landed, for the same reason; a save that fails leaves it waiting for the
+// next one.
+void TfrmMain::followCount(const TListItem* group) {
+  if (wantsWins(group)) {
+    cancelFilesAwaitingCount.erase(group->Caption().str());
+    removeCancelFile(group->Caption());
+  } else {
+    cancelFilesAwaitingCount.insert(group->Caption().str());
+  }
 }
 
 bool TfrmMain::saveGroups() {
@@ -159,17 +177,7 @@ void TfrmMain::btnChangeClick(TObject* Sender) {
   if (!group) return showError("Attempt to change group name.");
   setCellText(group, siGroupNote, oneLine(edtGrpNote->Text()));
   setCellText(group, siGroupHowMany, edtGrpHowMany->Text());
-  // A raised count: the cancel file goes first, so a kill before the count's save leaves the old
-  // count saved and no cancel file, which the next start writes again when that count wants no
-  // wins. The other order could leave the raised count saved beside a cancel file for good.
-  // A count of 0 or below: the cancel file comes at once, but after the count's save has
-  // landed, for the same reason; a save that fails leaves it waiting for the next one.
-  if (wantsWins(group)) {
-    cancelFilesAwaitingCount.erase(group->Caption().str());
-    removeCancelFile(group->Caption());
-  } else {
-    cancelFilesAwaitingCount.insert(group->Caption().str());
-  }
+  followCount(group);
   saveGroups();
 }
 

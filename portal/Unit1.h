@@ -501,8 +501,8 @@ class TfrmMain : public TForm {
   // Lessens the group's count for a win and saves it; false when the save failed.
   bool decGroup(AnsiString groupToLessen);
   // Told by the saves once "groups.tnq" or "lvshowall.txt" has landed whole: the counts (or the
-  // rows) of the wins in the journal are then on the disk, and a group that "&Change" satisfied
-  // while its count could not be saved gets its cancel file.
+  // rows) of the wins in the journal are then on the disk, and a group that "&Change" or "Add"
+  // satisfied while its count could not be saved gets its cancel file.
   void groupListSaved();
   void watchListSaved();
   bool stlNdPrchseFrmGrp(AnsiString grp);
@@ -524,10 +524,12 @@ class TfrmMain : public TForm {
   void renewCancelFiles();
   // The group names this run has told cannot name a cancel file.
   std::set<std::string> toldUnfitCancelFileNames;
-  // Groups that "&Change" left wanting no more wins while their count could not be saved: their
-  // cancel files wait for the count's save, so that no cancel file stands beside a saved count
-  // that wants wins.
+  // Groups that "&Change" or "Add" left wanting no more wins while their count could not be
+  // saved: their cancel files wait for the count's save, so that no cancel file stands beside a
+  // saved count that wants wins.
   std::set<std::string> cancelFilesAwaitingCount;
+  // Sets the cancel file of a group added or changed on the group page to follow its count.
+  void followCount(const TListItem* group);
   // The group's count as an integer; false when there is no such group or its count is no
   // integer.
   bool readGroupCount(const AnsiString& groupName, int& count);

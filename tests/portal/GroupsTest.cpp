@@ -36,6 +36,17 @@ class GroupsTest : public MainWindowFixture {
     setCellText(row, siGroup, group);
     return row;
   }
+  // Makes the saves of the file fail (a folder takes its place) and gives back what it held.
+  QByteArray failSaves(const char* name) {
+    const QByteArray saved = readFile(workPath(name));
+    QFile::remove(workPath(name));
+    EXPECT_TRUE(QDir(work_).mkdir(name));
+    return saved;
+  }
+  void letSavesLand(const char* name, const QByteArray& saved) {
+    ASSERT_TRUE(QDir(work_).rmdir(name));
+    writeFile(workPath(name), saved);
+  }
 };
 
 TEST_F(GroupsTest, AddedGroupIsUpperCasedAndTheWholeListWritten) {
@@ -270,9 +281,7 @@ TEST_F(GroupsTest, ChangeToACountThatWantsNoWinsWritesTheCancelFileOnceTheCountI
   EXPECT_TRUE(boxTexts().empty());
 
   // The group list cannot be saved for a while.
-  const QByteArray saved = readFile(workPath("groups.tnq"));
-  ASSERT_TRUE(QFile::remove(workPath("groups.tnq")));
-  ASSERT_TRUE(QDir(work_).mkdir("groups.tnq"));
+  const QByteArray saved = failSaves("groups.tnq");
   change("CHAIRS", "0");
   change("LAMPS", "0");
   change("LAMPS", "3");
@@ -280,8 +289,7 @@ TEST_F(GroupsTest, ChangeToACountThatWantsNoWinsWritesTheCancelFileOnceTheCountI
   EXPECT_EQ(boxTexts()[0].rfind("Group list not saved: ", 0), 0u) << boxTexts()[0];
   EXPECT_FALSE(QFile::exists(workPath("cancCHAIRS.TDL")));
   EXPECT_FALSE(QFile::exists(workPath("cancLAMPS.TDL")));
-  ASSERT_TRUE(QDir(work_).rmdir("groups.tnq"));
-  writeFile(workPath("groups.tnq"), saved);
+  letSavesLand("groups.tnq", saved);
   boxes_.clear();
   addGroup("SOFAS", "", "1");
   EXPECT_TRUE(boxTexts().empty());
@@ -377,6 +385,32 @@ TEST_F(GroupsTest, CountThatCannotBeWrittenIsTold) {
   ASSERT_EQ(boxTexts().size(), 1u);
   EXPECT_EQ(boxTexts()[0].rfind("Group list not saved: ", 0), 0u) << boxTexts()[0];
   EXPECT_EQ(groupRows().back().back(), "1");
+}
+
+// A group added with a count of 0 may already be named by auctions (it was deleted and is added
+// again): it gets its cancel file once its save has landed, as at "&Change". One added with a
+// count that wants wins leaves no cancel file of its name.
+TEST_F(GroupsTest, AddedGroupGetsItsCancelFileAsItsCountSays) {
+  watchedIn("220000000101", "LAMPS");
+  watchedIn("220000000102", "CHAIRS");
+  watchedIn("220000000103", "SOFAS");
+  writeFile(workPath("cancSOFAS.TDL"), "220000000103\r\n");
+  addGroup("LAMPS", "", "0");
+  EXPECT_TRUE(readFile(workPath("groups.tnq")).endsWith("LAMPS\r\n\r\n0\r\n"));
+  EXPECT_EQ(readFile(workPath("cancLAMPS.TDL")), "220000000101\r\n");
+  addGroup("SOFAS", "", "1");
+  EXPECT_FALSE(QFile::exists(workPath("cancSOFAS.TDL")));
+
+  const QByteArray saved = failSaves("groups.tnq");
+  addGroup("CHAIRS", "", "0");
+  ASSERT_EQ(boxTexts().size(), 1u);
+  EXPECT_EQ(boxTexts()[0].rfind("Group list not saved: ", 0), 0u) << boxTexts()[0];
+  EXPECT_FALSE(QFile::exists(workPath("cancCHAIRS.TDL")));
+  letSavesLand("groups.tnq", saved);
+  addGroup("TABLES", "", "1");
+  EXPECT_TRUE(readFile(workPath("groups.tnq")).contains("CHAIRS\r\n\r\n0\r\n"));
+  EXPECT_EQ(readFile(workPath("cancCHAIRS.TDL")), "220000000102\r\n");
+  EXPECT_EQ(boxTexts().size(), 1u);
 }
 
 TEST_F(GroupsTest, PlacingAnAuctionInAGroupNeedsASelectedRow) {
