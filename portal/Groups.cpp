@@ -6,11 +6,15 @@
 // group "IND" bids independently.
 //
 // A cancel file is there exactly while its group wants no more wins: a raised count removes it
-// before the count is saved, a count that "&Change" brings to 0 or below writes it once the
-// count is saved, and each start writes it for every satisfied group and removes it for every
+// before the count is saved, a count that "&Change" or "Add" brings to 0 or below writes it once
+// the count is saved, and each start writes it for every satisfied group and removes it for every
 // other group, so a kill between two steps never leaves the sniper cancelling the snipes of a
-// group that wants wins.
+// group that wants wins. Its auctions follow the same order: an auction moved out of a
+// satisfied group leaves its cancel file before the move is saved, one moved in joins it once
+// the move is saved.
+#include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "forms/Dialogs.h"
@@ -46,17 +50,6 @@ bool wantsWins(const TListItem* group) {
 void removeCancelFile(const AnsiString& group) {
   if (group == independent || !fitsInFileName(group)) return;
   RemoveSavedFile(cancelFileName(group).str());
-}
-
-// The item numbers of each group's auctions, in watch-list order, by the group cell's exact
-// text.
-std::unordered_map<std::string, TStringList> auctionsByGroup(TListView* watchList) {
-  std::unordered_map<std::string, TStringList> items;
-  for (int i = 0; i < watchList->Items()->Count(); ++i) {
-    const TListItem* row = watchList->Items()->Item(i);
-    items[cellText(row, siGroup).str()].Add(row->Caption());
-  }
-  return items;
 }
 
 }  // namespace
@@ -105,6 +98,12 @@ void TfrmMain::groupListSaved() {
     if (!stlNdPrchseFrmGrp(name.c_str())) launchCancelSnipesText(name.c_str());
 }
 
+void TfrmMain::groupMovesSaved() {
+  movedSinceWatchListSaved.clear();
+  for (const std::string& name : std::exchange(cancelFilesAwaitingWatchList, {}))
+    renewCancelFileAfterMove(name.c_str(), false);
+}
+
 void TfrmMain::loadGroupsListView() {
   logLine("TAG:loadGroupsListView()");
   if (!FileExists(groupsFileName)) return;
@@ -141,7 +140,25 @@ void TfrmMain::btnAddGrpClick(TObject* Sender) {
   // The note is typed text that goes into one line of "groups.tnq".
   group->SubItems()->Add(oneLine(edtGrpNote->Text()));
   group->SubItems()->Add(edtGrpHowMany->Text());
+  // Auctions may name the group already (it was deleted and is added again, or named in an
+  // edited file): its cancel file follows its count as at "&Change".
+  followCount(group);
   saveGroups();
+}
+
+// A count that wants wins: the group's cancel file goes before the count is saved, so a kill
+// before that save leaves the old count saved and no cancel file, which the next start writes
+// again when that count wants no wins; the other order could leave the new count saved beside a
+// cancel file for good. A count of 0 or below: the cancel file comes at once, but after the
+// count's save has landed, for the same reason; a save that fails leaves it waiting for the
+// next one.
+void TfrmMain::followCount(const TListItem* group) {
+  if (wantsWins(group)) {
+    cancelFilesAwaitingCount.erase(group->Caption().str());
+    removeCancelFile(group->Caption());
+  } else {
+    cancelFilesAwaitingCount.insert(group->Caption().str());
+  }
 }
 
 bool TfrmMain::saveGroups() {
@@ -159,17 +176,7 @@ void TfrmMain::btnChangeClick(TObject* Sender) {
   if (!group) return showError("Attempt to change group name.");
   setCellText(group, siGroupNote, oneLine(edtGrpNote->Text()));
   setCellText(group, siGroupHowMany, edtGrpHowMany->Text());
-  // A raised count: the cancel file goes first, so a kill before the count's save leaves the old
-  // count saved and no cancel file, which the next start writes again when that count wants no
-  // wins. The other order could leave the raised count saved beside a cancel file for good.
-  // A count of 0 or below: the cancel file comes at once, but after the count's save has
-  // landed, for the same reason; a save that fails leaves it waiting for the next one.
-  if (wantsWins(group)) {
-    cancelFilesAwaitingCount.erase(group->Caption().str());
-    removeCancelFile(group->Caption());
-  } else {
-    cancelFilesAwaitingCount.insert(group->Caption().str());
-  }
+  followCount(group);
   saveGroups();
 }
 
@@ -211,7 +218,17 @@ void TfrmMain::comGroupChange(TObject* Sender) {
   logLine("TAG:comGroupChange(TObject *Sender)");
   TListItem* row = lvShowAll->Selected();
   if (!row) return showError("Attempt to change group name with no item selected.");
-  setCellText(row, siGroup, comGroup->Text());
+  const AnsiString left = cellText(row, siGroup), joined = comGroup->Text();
+  setCellText(row, siGroup, joined);
+  // The cancel file of a satisfied group the auction left stops naming it before the move is
+  // saved, so that no kill leaves the sniper cancelling a snipe the buyer now wants; that of a
+  // satisfied group it joined names it once the move is saved.
+  if (left != joined) {
+    movedSinceWatchListSaved.insert(row->Caption().str());
+    cancelFilesAwaitingWatchList.insert(left.str());
+    cancelFilesAwaitingWatchList.insert(joined.str());
+    renewCancelFileAfterMove(left, true);
+  }
   saveWatchList();
 }
 
@@ -292,7 +309,8 @@ bool TfrmMain::decGroup(AnsiString groupToLessen) {
 // snipes still at the sniper). The watch list is walked once for all groups, so the start grows
 // with the groups and the auctions, not with their product.
 void TfrmMain::renewCancelFiles() {
-  const std::unordered_map<std::string, TStringList> auctions = auctionsByGroup(lvShowAll);
+  const std::unordered_map<std::string, TStringList> auctions =
+      cancelLists([](const std::string&) { return true; });
   const TStringList none;
   for (int i = 0; i < lvGroups->Items()->Count(); ++i) {
     const AnsiString name = lvGroups->Items()->Item(i)->Caption();
@@ -308,16 +326,63 @@ void TfrmMain::renewCancelFiles() {
 
 void TfrmMain::launchCancelSnipesText(AnsiString grmName) {
   logLine("TAG:launchCancelSnipesText(AnsiString grmName)");
-  TStringList items;
-  for (int i = 0; i < lvShowAll->Items()->Count(); ++i) {
-    const TListItem* row = lvShowAll->Items()->Item(i);
-    if (cellText(row, siGroup) == grmName) items.Add(row->Caption());
-  }
-  writeCancelFile(grmName, items);
+  writeCancelFile(grmName, cancelListOf(grmName));
 }
 
-void TfrmMain::writeCancelFile(const AnsiString& grmName, const TStringList& items) {
-  if (items.Count() == 0) return;
+// A satisfied group left with nothing to list loses its cancel file, as a group that wants wins
+// does: the file there lists the auction that has just left (or one that left before and is
+// in another group now), and the sniper would cancel a snipe the buyer wants. So does one whose
+// cancel file cannot be written anew as an auction leaves (a full disk); the save of the move,
+// once it lands, writes it again. A group whose count still waits for its save gets its cancel
+// file with that save: until then no move writes one (the saved count may want wins), and one
+// that an auction left goes.
+void TfrmMain::renewCancelFileAfterMove(const AnsiString& group, bool left) {
+  if (stlNdPrchseFrmGrp(group)) return;
+  if (cancelFilesAwaitingCount.contains(group.str())) {
+    if (left) removeCancelFile(group);
+    return;
+  }
+  logLine("TAG:launchCancelSnipesText(AnsiString grmName)");
+  const TStringList items = cancelListOf(group);
+  if (items.Count() == 0 || (!writeCancelFile(group, items) && left)) removeCancelFile(group);
+}
+
+TStringList TfrmMain::cancelListOf(const AnsiString& group) const {
+  std::unordered_map<std::string, TStringList> lists =
+      cancelLists([&](const std::string& name) { return name == group.str(); });
+  return std::move(lists[group.str()]);
+}
+
+std::unordered_map<std::string, TStringList> TfrmMain::cancelLists(
+    const std::function<bool(const std::string&)>& ofGroup) const {
+  std::unordered_map<std::string, TStringList> lists;
+  std::unordered_set<std::string> watched;
+  for (int i = 0; i < lvShowAll->Items()->Count(); ++i) {
+    const TListItem* row = lvShowAll->Items()->Item(i);
+    const std::string item = row->Caption().str(), group = cellText(row, siGroup).str();
+    watched.insert(item);
+    if (ofGroup(group) && !movedSinceWatchListSaved.contains(item)) lists[group].Add(item.c_str());
+  }
+  for (const auto& [group, items] : deletedFromGroups) {
+    if (!ofGroup(group)) continue;
+    for (const AnsiString& item : items)
+      if (!watched.contains(item.str())) lists[group].Add(item);
+  }
+  return lists;
+}
+
+// An auction moved since the last save is not remembered: the saved list may have it in another
+// group, and its cancel file did not list it yet.
+void TfrmMain::rememberDeletedAuction(const TListItem* row) {
+  const AnsiString group = cellText(row, siGroup);
+  if (group == independent || movedSinceWatchListSaved.contains(row->Caption().str())) return;
+  std::vector<AnsiString>& items = deletedFromGroups[group.str()];
+  if (std::find(items.begin(), items.end(), row->Caption()) == items.end())
+    items.push_back(row->Caption());
+}
+
+bool TfrmMain::writeCancelFile(const AnsiString& grmName, const TStringList& items) {
+  if (items.Count() == 0) return false;
   // A name taken from an edited "groups.tnq" may still not fit in a file name (it may name a
   // folder, or one outside the working folder): no file then, and the user is told, as of any
   // cancel file not saved, once in the run, since the name stays as it is.
@@ -326,7 +391,7 @@ void TfrmMain::writeCancelFile(const AnsiString& grmName, const TStringList& ite
       MessageDlg("Cancel file not saved: the group name \"" + grmName +
                      "\" cannot be part of a file name.",
                  mtError, {mbOK});
-    return;
+    return false;
   }
-  saveOrTell("Cancel file", [&] { items.SaveToFile(cancelFileName(grmName)); });
+  return saveOrTell("Cancel file", [&] { items.SaveToFile(cancelFileName(grmName)); });
 }

@@ -117,8 +117,10 @@ void TfrmMain::FormClose(TObject* Sender, TCloseAction& Action) {
     SetLogging(false);
   });
   step([] { ebayScraper.deleteFilesByExt(".TDL"); });
-  // A cancel file that waited for its count's save would come after the step above.
+  // A cancel file that waited for its count's save, or for the save of an auction moved into its
+  // group, would come after the step above.
   cancelFilesAwaitingCount.clear();
+  cancelFilesAwaitingWatchList.clear();
   step([&] { frmCommand->btnSaveLVShowAllClick(Sender); });
   // A win whose saves have not both landed (one failed in this run): the row above has reached
   // the disk, and the lessened count is saved here too, so the journal can go.

@@ -60,6 +60,7 @@ void TfrmMain::setEndsState(TListItem* row, const AnsiString& state) {
 }
 
 void TfrmMain::watchListSaved() {
+  groupMovesSaved();
   if (pendingWins.empty()) return;
   for (PendingWin& pending : pendingWins) pending.rowLanded = true;
   settlePendingWins(false);

@@ -1,5 +1,7 @@
 // The watch list's popup menu edits, each on the selected row of lvShowAll. Each change is saved
-// at once, whole, so a kill or a crash right after it loses nothing.
+// at once, whole, so a kill or a crash right after it loses nothing. A deleted auction stays in
+// its group's cancel file: its snipe may still be with the sniper, and deleting it from the list
+// does not say the buyer wants it.
 #include "forms/Dialogs.h"
 #include "lib/SysUtils.h"
 #include "portal/Unit1.h"
@@ -132,6 +134,7 @@ void TfrmMain::Delete1Click(TObject* Sender) {
   if (!row) return;
   TListItem* entry = findRowByCaption(lvAllTdate, row->Caption());
   if (entry) entry->Delete();
+  rememberDeletedAuction(row);
   row->Delete();
   if (saveWatchListAfterDeleting() && entry) saveDispatchStatus();
 }
@@ -140,6 +143,8 @@ void TfrmMain::DeleteAll1Click(TObject* Sender) {
   (void)Sender;
   logLine("TAG:DeleteAll1Click(TObject *Sender)");
   lvAllTdate->Items()->Clear();
+  for (int i = 0; i < lvShowAll->Items()->Count(); ++i)
+    rememberDeletedAuction(lvShowAll->Items()->Item(i));
   lvShowAll->Items()->Clear();
   DeleteFile(endTimeFileName);
   DeleteFile(watchListFileName);
@@ -152,6 +157,7 @@ void TfrmMain::DeleteEnded1Click(TObject* Sender) {
   bool deleted = false;
   for (int i = 0; i < lvShowAll->Items()->Count();) {
     if (isOverState(cellText(lvShowAll->Items()->Item(i), siEnds))) {
+      rememberDeletedAuction(lvShowAll->Items()->Item(i));
       lvShowAll->Items()->Delete(i);
       deleted = true;
     } else {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "browser/CppWebBrowser.h"
@@ -520,8 +521,9 @@ class TfrmMain : public TForm {
   // Lessens the group's count for a win and saves it; false when the save failed.
   bool decGroup(AnsiString groupToLessen);
   // Told by the saves once "groups.tnq" or "lvshowall.txt" has landed whole: the counts (or the
-  // rows) of the wins in the journal are then on the disk, and a group that "&Change" satisfied
-  // while its count could not be saved gets its cancel file.
+  // rows) of the wins in the journal are then on the disk; a group that "&Change" or "Add"
+  // satisfied while its count could not be saved gets its cancel file, and so does a group that
+  // wants no more wins once an auction moved into it is saved there.
   void groupListSaved();
   void watchListSaved();
   bool stlNdPrchseFrmGrp(AnsiString grp);
@@ -543,15 +545,45 @@ class TfrmMain : public TForm {
   void renewCancelFiles();
   // The group names this run has told cannot name a cancel file.
   std::set<std::string> toldUnfitCancelFileNames;
-  // Groups that "&Change" left wanting no more wins while their count could not be saved: their
-  // cancel files wait for the count's save, so that no cancel file stands beside a saved count
-  // that wants wins.
+  // Groups that "&Change" or "Add" left wanting no more wins while their count could not be
+  // saved: their cancel files wait for the count's save, so that no cancel file stands beside a
+  // saved count that wants wins.
   std::set<std::string> cancelFilesAwaitingCount;
+  // Auctions moved from one group to another since the watch list's last save landed (item
+  // numbers), and the groups they left and went to. No cancel file lists such an auction: the
+  // cancel file of the group it left drops it at once, and that of the group it went to lists it
+  // once the move is saved, so no cancel file names an auction that the saved list or the list
+  // on screen has in another group.
+  std::set<std::string> movedSinceWatchListSaved;
+  std::set<std::string> cancelFilesAwaitingWatchList;
+  // Once the watch list's save has landed: the moves are on the disk, and the cancel files of the
+  // groups they left and went to are written as the list now has them.
+  void groupMovesSaved();
+  // Auctions deleted from the watch list this run, by the group they were in ("IND" and those
+  // moved since the last save aside): their snipes may still be with the sniper, so the cancel file
+  // of their group keeps them while the group wants no more wins, until the auction is watched
+  // again.
+  std::unordered_map<std::string, std::vector<AnsiString>> deletedFromGroups;
+  // Remembers a row that is being deleted from the watch list, as above.
+  void rememberDeletedAuction(const TListItem* row);
+  // The item numbers each cancel file lists, by group, for the groups that ofGroup accepts: the
+  // group's watch-list auctions in list order, less those moved since the last save, then the
+  // group's deleted auctions that are not watched again. One walk of the watch list.
+  std::unordered_map<std::string, TStringList> cancelLists(
+      const std::function<bool(const std::string&)>& ofGroup) const;
+  // After an auction left the group, or once one that joined it is saved there: the cancel file
+  // of a group that wants no more wins is written anew, or goes when it has no auction left to
+  // list (an older one lists an auction that left the group).
+  void renewCancelFileAfterMove(const AnsiString& group, bool left);
+  TStringList cancelListOf(const AnsiString& group) const;
+  // Sets the cancel file of a group added or changed on the group page to follow its count.
+  void followCount(const TListItem* group);
   // The group's count as an integer; false when there is no such group or its count is no
   // integer.
   bool readGroupCount(const AnsiString& groupName, int& count);
   // Saves the cancel file of the group with the item numbers given; none when there are none.
-  void writeCancelFile(const AnsiString& grmName, const TStringList& items);
+  // True when it was saved.
+  bool writeCancelFile(const AnsiString& grmName, const TStringList& items);
 
   // --- Views, sorting, next bid and totals ---------------------------------------------------
  public:

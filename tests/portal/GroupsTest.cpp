@@ -1,5 +1,7 @@
 // Item groups: adding, changing and deleting groups, their file "groups.tnq", placing watched
 // auctions in groups, the dispatch question, lessening a count and the cancel files.
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QFileInfo>
@@ -35,6 +37,26 @@ class GroupsTest : public MainWindowFixture {
     TListItem* row = addWatched(item);
     setCellText(row, siGroup, group);
     return row;
+  }
+  // Places the watched auction in the group as the buyer does: "Select Item Group", then the
+  // group chosen on the "Item In Group" page.
+  static void moveTo(const char* item, const char* group) {
+    frmMain->lvShowAll->SetSelected(findRowByCaption(frmMain->lvShowAll, item));
+    frmMain->EditItemGroup1->Click();
+    frmMain->comGroup->SetText(group);
+    ASSERT_EQ(frmMain->comGroup->Text().str(), group);
+    frmMain->comGroupChange(frmMain->comGroup);
+  }
+  // Makes the saves of the file fail (a folder takes its place) and gives back what it held.
+  QByteArray failSaves(const char* name) {
+    const QByteArray saved = readFile(workPath(name));
+    QFile::remove(workPath(name));
+    EXPECT_TRUE(QDir(work_).mkdir(name));
+    return saved;
+  }
+  void letSavesLand(const char* name, const QByteArray& saved) {
+    ASSERT_TRUE(QDir(work_).rmdir(name));
+    writeFile(workPath(name), saved);
   }
 };
 
@@ -270,9 +292,7 @@ TEST_F(GroupsTest, ChangeToACountThatWantsNoWinsWritesTheCancelFileOnceTheCountI
   EXPECT_TRUE(boxTexts().empty());
 
   // The group list cannot be saved for a while.
-  const QByteArray saved = readFile(workPath("groups.tnq"));
-  ASSERT_TRUE(QFile::remove(workPath("groups.tnq")));
-  ASSERT_TRUE(QDir(work_).mkdir("groups.tnq"));
+  const QByteArray saved = failSaves("groups.tnq");
   change("CHAIRS", "0");
   change("LAMPS", "0");
   change("LAMPS", "3");
@@ -280,8 +300,7 @@ TEST_F(GroupsTest, ChangeToACountThatWantsNoWinsWritesTheCancelFileOnceTheCountI
   EXPECT_EQ(boxTexts()[0].rfind("Group list not saved: ", 0), 0u) << boxTexts()[0];
   EXPECT_FALSE(QFile::exists(workPath("cancCHAIRS.TDL")));
   EXPECT_FALSE(QFile::exists(workPath("cancLAMPS.TDL")));
-  ASSERT_TRUE(QDir(work_).rmdir("groups.tnq"));
-  writeFile(workPath("groups.tnq"), saved);
+  letSavesLand("groups.tnq", saved);
   boxes_.clear();
   addGroup("SOFAS", "", "1");
   EXPECT_TRUE(boxTexts().empty());
@@ -377,6 +396,127 @@ TEST_F(GroupsTest, CountThatCannotBeWrittenIsTold) {
   ASSERT_EQ(boxTexts().size(), 1u);
   EXPECT_EQ(boxTexts()[0].rfind("Group list not saved: ", 0), 0u) << boxTexts()[0];
   EXPECT_EQ(groupRows().back().back(), "1");
+}
+
+// An auction moved out of a group that wants no more wins (to snipe it on its own) leaves the
+// group's cancel file before the move is saved; one moved into such a group joins its cancel file
+// once the move is saved. A group left with no auction loses its file, and a group that wants
+// wins gets none.
+TEST_F(GroupsTest, MovingAnAuctionOutOfOrIntoASatisfiedGroupRewritesItsCancelFile) {
+  addGroup("LAMPS", "", "0");
+  addGroup("CHAIRS", "", "0");
+  addGroup("SOFAS", "", "2");
+  watchedIn("220000000101", "LAMPS");
+  watchedIn("220000000102", "LAMPS");
+  watchedIn("220000000103", "CHAIRS");
+  watchedIn("220000000104", "IND");
+  frmMain->launchCancelSnipesText("LAMPS");
+  frmMain->launchCancelSnipesText("CHAIRS");
+  ASSERT_EQ(readFile(workPath("cancLAMPS.TDL")), "220000000101\r\n220000000102\r\n");
+
+  moveTo("220000000101", "IND");
+  EXPECT_EQ(readFile(workPath("cancLAMPS.TDL")), "220000000102\r\n");
+  moveTo("220000000104", "LAMPS");
+  EXPECT_EQ(readFile(workPath("cancLAMPS.TDL")), "220000000102\r\n220000000104\r\n");
+  moveTo("220000000103", "LAMPS");
+  EXPECT_FALSE(QFile::exists(workPath("cancCHAIRS.TDL")));
+  EXPECT_EQ(readFile(workPath("cancLAMPS.TDL")),
+            "220000000102\r\n220000000103\r\n220000000104\r\n");
+  moveTo("220000000102", "SOFAS");
+  EXPECT_FALSE(QFile::exists(workPath("cancSOFAS.TDL")));
+  EXPECT_EQ(readFile(workPath("cancLAMPS.TDL")), "220000000103\r\n220000000104\r\n");
+  EXPECT_TRUE(readFile(workPath("lvshowall.txt")).contains("220000000102\r\n") &&
+              readFile(workPath("lvshowall.txt")).endsWith("USD\r\nLAMPS\r\n"));
+  EXPECT_TRUE(boxTexts().empty());
+
+  // While the watch list cannot be saved, an auction that leaves goes from the cancel file at
+  // once and one that joins waits for the save that lands, here the next edit's.
+  const QByteArray saved = failSaves("lvshowall.txt");
+  moveTo("220000000101", "LAMPS");
+  moveTo("220000000103", "SOFAS");
+  EXPECT_EQ(readFile(workPath("cancLAMPS.TDL")), "220000000104\r\n");
+  ASSERT_EQ(boxTexts().size(), 2u);
+  EXPECT_EQ(boxTexts()[0].rfind("Auction list not saved: ", 0), 0u) << boxTexts()[0];
+  letSavesLand("lvshowall.txt", saved);
+  EXPECT_EQ(readFile(workPath("cancLAMPS.TDL")), "220000000104\r\n");
+  frmMain->lvShowAll->SetSelected(findRowByCaption(frmMain->lvShowAll, "220000000102"));
+  frmMain->Setsnipeamounttozero1->Click();
+  EXPECT_EQ(readFile(workPath("cancLAMPS.TDL")), "220000000101\r\n220000000104\r\n");
+
+  // A cancel file that cannot be written anew as an auction leaves (the disk is full) goes, and
+  // comes again with the save that lands.
+  boxes_.clear();
+  const auto previousSignal = signal(SIGXFSZ, SIG_IGN);
+  rlimit previous{};
+  getrlimit(RLIMIT_FSIZE, &previous);
+  rlimit full = previous;
+  full.rlim_cur = 5;
+  setrlimit(RLIMIT_FSIZE, &full);
+  moveTo("220000000104", "IND");
+  setrlimit(RLIMIT_FSIZE, &previous);
+  signal(SIGXFSZ, previousSignal);
+  ASSERT_EQ(boxTexts().size(), 2u);
+  EXPECT_EQ(boxTexts()[0].rfind("Cancel file not saved: ", 0), 0u) << boxTexts()[0];
+  EXPECT_EQ(boxTexts()[1].rfind("Auction list not saved: ", 0), 0u) << boxTexts()[1];
+  EXPECT_FALSE(QFile::exists(workPath("cancLAMPS.TDL")));
+  frmMain->Setsnipeamounttozero1->Click();
+  EXPECT_EQ(readFile(workPath("cancLAMPS.TDL")), "220000000101\r\n");
+}
+
+// An auction deleted from the watch list may still be with the sniper: its satisfied group's
+// cancel file keeps it, also when the file is written again for a move, until the auction is
+// watched again.
+TEST_F(GroupsTest, DeletedAuctionStaysInItsSatisfiedGroupsCancelFile) {
+  addGroup("SHELF", "", "0");
+  for (const char* item : {"220000000301", "220000000302", "220000000303", "220000000304"})
+    watchedIn(item, "SHELF");
+  setCellText(findRowByCaption(frmMain->lvShowAll, "220000000303"), siEnds, "LOST");
+  frmMain->launchCancelSnipesText("SHELF");
+  const QByteArray all = "220000000301\r\n220000000302\r\n220000000303\r\n220000000304\r\n";
+  frmMain->lvShowAll->SetSelected(findRowByCaption(frmMain->lvShowAll, "220000000301"));
+  frmMain->Delete1->Click();
+  frmMain->DeleteEnded1->Click();
+  EXPECT_EQ(readFile(workPath("cancSHELF.TDL")), all);
+  moveTo("220000000302", "IND");
+  EXPECT_EQ(readFile(workPath("cancSHELF.TDL")),
+            "220000000304\r\n220000000301\r\n220000000303\r\n");
+  frmMain->DeleteAll1->Click();
+  EXPECT_EQ(readFile(workPath("cancSHELF.TDL")),
+            "220000000304\r\n220000000301\r\n220000000303\r\n");
+  // Watched again (in "IND", as every added auction), it is no longer cancelled at the next
+  // writing; nor is one deleted after it left the group.
+  watchedIn("220000000301", "IND");
+  watchedIn("220000000305", "IND");
+  moveTo("220000000305", "SHELF");
+  EXPECT_EQ(readFile(workPath("cancSHELF.TDL")),
+            "220000000305\r\n220000000303\r\n220000000304\r\n");
+  EXPECT_TRUE(boxTexts().empty());
+}
+
+// A group added with a count of 0 may already be named by auctions (it was deleted and is added
+// again): it gets its cancel file once its save has landed, as at "&Change". One added with a
+// count that wants wins leaves no cancel file of its name.
+TEST_F(GroupsTest, AddedGroupGetsItsCancelFileAsItsCountSays) {
+  watchedIn("220000000101", "LAMPS");
+  watchedIn("220000000102", "CHAIRS");
+  watchedIn("220000000103", "SOFAS");
+  writeFile(workPath("cancSOFAS.TDL"), "220000000103\r\n");
+  addGroup("LAMPS", "", "0");
+  EXPECT_TRUE(readFile(workPath("groups.tnq")).endsWith("LAMPS\r\n\r\n0\r\n"));
+  EXPECT_EQ(readFile(workPath("cancLAMPS.TDL")), "220000000101\r\n");
+  addGroup("SOFAS", "", "1");
+  EXPECT_FALSE(QFile::exists(workPath("cancSOFAS.TDL")));
+
+  const QByteArray saved = failSaves("groups.tnq");
+  addGroup("CHAIRS", "", "0");
+  ASSERT_EQ(boxTexts().size(), 1u);
+  EXPECT_EQ(boxTexts()[0].rfind("Group list not saved: ", 0), 0u) << boxTexts()[0];
+  EXPECT_FALSE(QFile::exists(workPath("cancCHAIRS.TDL")));
+  letSavesLand("groups.tnq", saved);
+  addGroup("TABLES", "", "1");
+  EXPECT_TRUE(readFile(workPath("groups.tnq")).contains("CHAIRS\r\n\r\n0\r\n"));
+  EXPECT_EQ(readFile(workPath("cancCHAIRS.TDL")), "220000000102\r\n");
+  EXPECT_EQ(boxTexts().size(), 1u);
 }
 
 TEST_F(GroupsTest, PlacingAnAuctionInAGroupNeedsASelectedRow) {

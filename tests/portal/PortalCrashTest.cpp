@@ -11,14 +11,15 @@
 //     saves failed, what the actions made of it up to one of them;
 //   - no win is counted twice or lost: the group's count and its won rows, with the journal's
 //     wins finished as a start finishes them, add up to what it wanted;
-//   - no cancel file of the group while the group wants wins;
+//   - no cancel file of the group while the group wants wins, and none that names an auction
+//     the saved list has in another group;
 //   - no auction is handed to the sniper twice in a run, nor again in a later one, except after
 //     a kill in the instant between the sniper's start and the save of the auction's dispatch
 //     status (or while that save failed);
 //   - every hand-over has the clock offset read from the site (whose clock runs ten minutes
 //     behind), never one from before it was read.
 // A last start then finds the group's count and its won rows adding up, and its cancel file
-// there exactly while it wants no more wins.
+// there exactly while it wants no more wins, listing the group's auctions.
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -405,6 +406,15 @@ TEST_F(PortalCrashTest, KillsAtRandomMomentsLoseNothingAndRepeatNoWinOrSnipe) {
     EXPECT_EQ(pairCount + wonRows, groupWants) << "count " << pairCount << ", won " << wonRows;
     if (QFile::exists(workPath("cancPAIR.TDL"))) {
       EXPECT_LE(pairCount, 0) << "cancel file";
+      // It names no auction that the saved list has in another group (one deleted from the list
+      // may stay: its snipe may still be with the sniper).
+      const auto cancelled = crlfLines(readFile(workPath("cancPAIR.TDL")));
+      ASSERT_TRUE(cancelled) << "cancPAIR.TDL";
+      for (const std::string& item : *cancelled)
+        EXPECT_FALSE(
+            std::any_of(list.begin(), list.end(),
+                        [&](const Watched& w) { return w.item == item && w.group != "PAIR"; }))
+            << item << " cancelled in another group: " << show(list);
     }
 
     // Each hand-over of this run: an auction handed over before is handed over again only when
@@ -434,10 +444,18 @@ TEST_F(PortalCrashTest, KillsAtRandomMomentsLoseNothingAndRepeatNoWinOrSnipe) {
   int pairCount = 0;
   readGroups(pairCount);
   const bool cancelled = QFile::exists(workPath("cancPAIR.TDL"));
+  const QByteArray cancelList = readFile(workPath("cancPAIR.TDL"));
   last.kill();
   last.waitForFinished(5000);
   EXPECT_EQ(pairCount + wonRowsOf(list, lastEnds), groupWants) << "count " << pairCount;
   EXPECT_EQ(cancelled, pairCount <= 0) << "count " << pairCount;
+  // Listing the group's auctions, as the list has them.
+  std::string pairItems;
+  for (const Watched& w : list)
+    if (w.group == "PAIR") pairItems += w.item + "\r\n";
+  if (cancelled) {
+    EXPECT_EQ(cancelList.toStdString(), pairItems);
+  }
 
   // Let a last agent finish before the site goes.
   waitFor([] { return !FindWindowA(nullptr, "Tarnwick Refresh Data Agent"); }, 10000);

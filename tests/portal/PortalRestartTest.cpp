@@ -378,6 +378,70 @@ TEST_F(PortalRestartTest, ChangeCancelsAtOnceAndLeavesNoCancelListBehindTheBuyer
   EXPECT_EQ(readFile(workPath("groups.tnq")), "IND\r\nalone\r\n1\r\nPAIR\r\ntwo\r\n2\r\n");
 }
 
+// An auction moved out of a group that wants no more wins (to snipe it on its own) leaves the
+// group's cancel file, and one moved into it joins it, while the portal runs. The cancel file
+// never names an auction that the saved list has in another group: it loses an auction before
+// the move is saved (killed in that save, the start writes it again, as the old group is saved)
+// and gains one after (killed right after that save, the start writes it).
+TEST_F(PortalRestartTest, AnAuctionMovedOutOfOrIntoASatisfiedGroupIsCancelledAsItsGroupIsSaved) {
+  tarnwick::tools::PracticeSite site;
+  writeIni(site, "edtRefreshInterval=100000\r\ncbLogFile=1\r\n");
+  const auto watchList = [](const char* first, const char* third) {
+    return QByteArray("220000000101\r\n0.00\r\nA\r\n1.00\r\n0\r\n1\r\n2 days\r\nUSD\r\n") + first +
+           "\r\n220000000102\r\n0.00\r\nB\r\n1.00\r\n0\r\n1\r\n2 days\r\nUSD\r\nPAIR\r\n" +
+           "220000000103\r\n0.00\r\nC\r\n1.00\r\n0\r\n1\r\n2 days\r\nUSD\r\n" + third + "\r\n";
+  };
+  const QByteArray groups = "IND\r\nalone\r\n1\r\nPAIR\r\ntwo\r\n0\r\n";
+  writeFile(workPath("groups.tnq"), groups);
+  writeFile(workPath("lvshowall.txt"), watchList("PAIR", "IND"));
+  writeFile(rootPath("actions"),
+            "wait 1500\ngroup 220000000101 IND\nwait 3000\ngroup 220000000103 PAIR\nwait 60000\n");
+  QProcess portal;
+  start(portal, DRIVEN_PORTAL_PROGRAM, {rootPath("actions"), rootPath("actions.log")});
+  const auto logged = [&](const char* line) {
+    return waitFor([&] { return readFile(rootPath("actions.log")).contains(line); }, 20000);
+  };
+  ASSERT_TRUE(logged("done group 220000000101 IND"));
+  EXPECT_EQ(readFile(workPath("cancPAIR.TDL")), "220000000102\r\n");
+  ASSERT_TRUE(logged("done group 220000000103 PAIR"));
+  EXPECT_EQ(readFile(workPath("cancPAIR.TDL")), "220000000102\r\n220000000103\r\n");
+  EXPECT_EQ(readFile(workPath("lvshowall.txt")), watchList("IND", "PAIR"));
+  portal.kill();
+  portal.waitForFinished(5000);
+  EXPECT_FALSE(readFile(rootPath("actions.log")).contains("box ")) << "no box";
+
+  const struct {
+    const char* seam;
+    const char* action;
+    QByteArray savedList, cancelAfterKill, cancelAfterRestart;
+  } cases[] = {
+      {"TARNWICK_TEST_KILL_AFTER_SAVE", "group 220000000101 IND", watchList("IND", "IND"),
+       "220000000102\r\n", "220000000102\r\n"},
+      {"TARNWICK_TEST_KILL_IN_SAVE", "group 220000000101 IND", watchList("PAIR", "IND"),
+       "220000000102\r\n", "220000000101\r\n220000000102\r\n"},
+      {"TARNWICK_TEST_KILL_AFTER_SAVE", "group 220000000103 PAIR", watchList("PAIR", "PAIR"),
+       "220000000101\r\n220000000102\r\n", "220000000101\r\n220000000102\r\n220000000103\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.seam) + " " + c.action);
+    writeFile(workPath("lvshowall.txt"), watchList("PAIR", "IND"));
+    writeFile(rootPath("actions"), QByteArray("wait 1500\n") + c.action + "\n");
+    QFile::remove(rootPath("actions.log"));
+    extraEnvironment_ = {{c.seam, "lvshowall.txt"}};
+    QProcess killed;
+    start(killed, DRIVEN_PORTAL_PROGRAM, {rootPath("actions"), rootPath("actions.log")});
+    ASSERT_TRUE(killed.waitForFinished(60000));
+    ASSERT_EQ(killed.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(readFile(workPath("lvshowall.txt")), c.savedList);
+    EXPECT_EQ(readFile(workPath("cancPAIR.TDL")), c.cancelAfterKill);
+
+    extraEnvironment_.clear();
+    ASSERT_TRUE(runUntilLogged("TAG:formShow2()", "TAG:tmrDynaTimerTimer", 30000));
+    EXPECT_EQ(readFile(workPath("cancPAIR.TDL")), c.cancelAfterRestart);
+    EXPECT_EQ(readFile(workPath("groups.tnq")), groups);
+  }
+}
+
 // Every change of the watch list is saved at once: after a kill, a snipe set to zero and a
 // deleted auction do not come back, and an auction added with its snipe amount is there. The
 // restart (on a clock twenty times faster, so its first dispatch check comes within seconds)
