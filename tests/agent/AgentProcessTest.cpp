@@ -11,10 +11,13 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <atomic>
+#include <csignal>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "TempWorkingFolder.h"
 #include "tools/testing/PracticeSite.h"
@@ -354,6 +357,97 @@ TEST_F(AgentProcessTest, PageThatDoesNotComeWholeIsAskedForAgain) {
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0][5], "ACTIVE");
     EXPECT_EQ(site_.requestCount(viewItem("220000000101")), 2);
+  }
+}
+
+// A page that comes no further however often it is asked for, one that stops halfway (its
+// server announces more than it sends and holds the connection) or comes cut short at every
+// request, makes no progress: each answer repeats bytes that an earlier one brought. Its row is
+// given up 30 seconds after the last new byte, not at the two minutes a page that keeps coming
+// has, and keeps its row as it was; the rows after it are refreshed.
+TEST_F(AgentProcessTest, PageThatBringsNothingNewIsGivenUpAfterThirtySeconds) {
+  writeIni("tarnbuyer");
+  const Record stalled = watched("220000000102", "1h 30m");
+  writeWatchList({watched("220000000101", "2 days"), stalled, watched("220000000401", "ACTIVE")});
+  for (const char* fault : {"halfway", "truncate"}) {
+    SCOPED_TRACE(fault);
+    QFile::remove(work_ + "/newgrid.lv");
+    site_.control("reset=faults");
+    site_.control("reset=stats");
+    site_.control(std::string("fault=") + fault + "&page=item:220000000102");
+    QElapsedTimer clock;
+    clock.start();
+    run(150000);
+    const qint64 took = clock.elapsed();
+    EXPECT_GE(took, 29000);
+    EXPECT_LT(took, 60000) << "the row was held past its 30 seconds without anything new";
+    const std::vector<Record> records = grid();
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0][5], "ACTIVE");
+    EXPECT_EQ(records[1], asItWas(stalled));
+    EXPECT_EQ(records[2][5], "WON");
+    EXPECT_GE(site_.requestCount(viewItem("220000000102")), 2);
+    EXPECT_FALSE(exists("220000000102.tnw"));
+  }
+}
+
+// A result that cannot be written (a folder in its place; a full disk, for which a file size
+// limit stands in) is told in a box, whichever road the run ends by: after the pages (the
+// normal road), at once when no row needs a page, and when a row is given up. The run still
+// ends.
+TEST_F(AgentProcessTest, AResultThatCannotBeWrittenIsToldOnEveryRoad) {
+  writeIni("tarnbuyer");
+  struct Case {
+    const char* road;
+    bool fullDisk;
+    std::vector<Record> list;
+    const char* fault;
+    const char* told;
+  };
+  // A row whose record alone is longer than the file size limit below; pages are far shorter.
+  const Record longRow = {"7",   "0.00", std::string(40000, 'T'), "1.00", "1", "1", "WON",
+                          "USD", "IND"};
+  const char* const folder = "Cannot replace newgrid.lv: Is a directory";
+  const Case cases[] = {
+      {"after the pages",
+       false,
+       {watched("220000000101", "2 days"), watched("7", "WON")},
+       "",
+       folder},
+      {"no row needs a page", false, {watched("7", "WON")}, "", folder},
+      {"a row given up", false, {watched("220000000102", "2 days")}, "stall", folder},
+      {"after the pages, disk full",
+       true,
+       {watched("220000000101", "2 days"), longRow},
+       "",
+       "Cannot write newgrid.lv: File too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.road);
+    QFile::remove(work_ + "/dialogs.log");
+    QDir(work_).rmdir("newgrid.lv");
+    QFile::remove(work_ + "/newgrid.lv");
+    if (!c.fullDisk) {
+      ASSERT_TRUE(QDir(work_).mkdir("newgrid.lv"));
+    }
+    site_.control("reset=faults");
+    if (*c.fault) site_.control(std::string("fault=") + c.fault + "&page=item:220000000102");
+    writeWatchList(c.list);
+    QProcess agent;
+    if (c.fullDisk)
+      agent.setChildProcessModifier([] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{20000, 20000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+      });
+    start(agent);
+    ASSERT_TRUE(agent.waitForFinished(60000));
+    const QList<QByteArray> boxes = read("dialogs.log").trimmed().split('\n');
+    ASSERT_EQ(boxes.size(), 1) << read("dialogs.log").constData();
+    const QList<QByteArray> fields = boxes[0].split('|');
+    ASSERT_GE(fields.size(), 5);
+    EXPECT_EQ(fields[4].toStdString(), c.told);
+    EXPECT_FALSE(QFileInfo(work_ + "/newgrid.lv").isFile());
   }
 }
 
