@@ -391,6 +391,43 @@ TEST_F(AgentProcessTest, PageThatBringsNothingNewIsGivenUpAfterThirtySeconds) {
   }
 }
 
+// A won or lost auction keeps a price that reads: its winning bid in its own currency (euros,
+// pounds, Swiss francs), or the price its row had when the ended page gives none that reads.
+// The current bid's reading needs the live page's bid phrase, which an ended page lacks, and
+// gave "***" for every currency but the dollar.
+TEST_F(AgentProcessTest, EndedAuctionsKeepAPriceInTheirOwnCurrency) {
+  writeIni("tarnbuyer");
+  struct Case {
+    const char* item;
+    const char* fields;
+    const char* currency;
+    const char* state;
+    const char* price;
+  };
+  const Case cases[] = {
+      {"330000000001", "currency=EUR&bid=3.20&winner=tarnbuyer", "EUR", "WON", "3.20"},
+      {"330000000002", "currency=GBP&bid=1,109.80&winner=tarnbuyer", "GBP", "WON", "1109.80"},
+      {"330000000003", "currency=CHF&bid=18.60&winner=someone_else", "CHF", "LOST", "18.60"},
+      {"330000000004", "currency=AUS&bid=15.25&winner=tarnbuyer", "AUS", "WON", "15.25"},
+      {"330000000005", "currency=EUR&bid=--&winner=tarnbuyer", "EUR", "WON", "2.90"},
+  };
+  std::vector<Record> list;
+  for (const Case& c : cases) {
+    site_.control(std::string("item=") + c.item + "&state=ended&ends_in=-600&" + c.fields);
+    list.push_back({c.item, "0.00", "Title", "2.90", "4", "1", "5m 10s", c.currency, "IND"});
+  }
+  writeWatchList(list);
+  run();
+  const std::vector<Record> records = grid();
+  ASSERT_EQ(records.size(), std::size(cases));
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    SCOPED_TRACE(cases[i].item);
+    EXPECT_EQ(records[i][5], cases[i].state);
+    EXPECT_EQ(records[i][2], cases[i].price);
+    EXPECT_EQ(records[i][7], cases[i].currency);
+  }
+}
+
 // A result that cannot be written (a folder in its place; a full disk, for which a file size
 // limit stands in) is told in a box, whichever road the run ends by: after the pages (the
 // normal road), at once when no row needs a page, and when a row is given up. The run still
