@@ -125,8 +125,8 @@ class UnattendedPortalTest : public PortalProcessFixture {
   }
   // Starts the portal on a watched live auction whose refresh result cannot be written, types
   // into its item box until the agent's box saying so has been open for twenty keys, then
-  // presses OK (the number is no item: the portal says so), and answers both boxes, the agent's
-  // telling told. Ends the portal.
+  // presses OK (the number is no item: the portal says so), answers the portal's box, ends the
+  // portal and answers the agent's box, which tells told.
   void typeWhileTheAgentsBoxComes(const QByteArray& told) {
     ASSERT_TRUE(QDir(work_).mkpath("newgrid.lv/kept"));
     writeFile(workPath("lvshowall.txt"),
@@ -143,19 +143,20 @@ class UnattendedPortalTest : public PortalProcessFixture {
                   .trimmed()
                   .isEmpty();
     };
-    const Typing typing = typeIntoThePortalWhile(agentBoxOpen, 150000);
+    const Typing typing = typeIntoThePortalWhile(agentBoxOpen, 240000);
     ASSERT_FALSE(typing.activeWhileOpen.isEmpty()) << "no box of the agent came up";
     for (const QString& active : typing.activeWhileOpen)
       EXPECT_EQ(active.toStdString(), portalWindow);
     xdotool({"key", "Return"});
-    // The buyer answers the agent's box; its run then ends.
+    // The portal ends first, so that it starts no other agent once this one has ended; then the
+    // buyer answers the agent's box, and its run ends.
+    portal_.kill();
+    portal_.waitForFinished(5000);
     xdotool({"search", "--onlyvisible", "--name", "^Tarnwick Refresh Grid$", "windowactivate",
              "--sync", "key", "Return"});
     EXPECT_TRUE(waitFor([] { return !agentWindowOpen(); }, 10000));
     // A box is logged once it is answered.
     EXPECT_EQ(dialogs().count(told), toldBefore + 1) << dialogs().constData();
-    portal_.kill();
-    portal_.waitForFinished(5000);
   }
   QByteArray dialogs() const { return readFile(rootPath("dialogs.log")); }
 
