@@ -40,7 +40,7 @@ AnsiString lotResultWord(const AnsiString& units) {
     const int n = StrToInt(units);
     return n == 0 ? AnsiString("LOST") : "WON -" + AnsiString(n) + "-";
   } catch (const EConvertError&) {
-    return "...";
+    return unitsNotWholeState;
   }
 }
 

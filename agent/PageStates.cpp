@@ -57,8 +57,10 @@ void TfrmRefresh::processLoadedPage() {
       broRefresh->Stop();
       keepItemPage();
     }
+    // Only a whole page is read, ended as live: one cut short may have lost the bold ended
+    // line or the winning bid, and would read the auction as running, or its price as none.
     if (pageState == psItemPage && contains("Bidding has ended for this item") &&
-        namesCurrentItem()) {
+        namesCurrentItem() && contains("</html>")) {
       if (TListItem* row = findRow(lvRefresh, findItemNum))
         row->SubItems()->SetStrings(siEnds, "ENDED");
       broRefresh->Stop();
@@ -143,11 +145,16 @@ void TfrmRefresh::updateLVfromTNW(TListView* listView, const AnsiString& fileNam
   TListItem* row = findRow(listView, number);
   if (row == nullptr) return;
   TListSubItems* cells = row->SubItems();
-  // Cells read from the page are one line each, so no record of "newgrid.lv" splits.
-  cells->SetStrings(siCurrent, oneLine(ebayScraper.getCurrentBid(page)));
-  const AnsiString state = ebayScraper.isBiddingEnded(page)
-                               ? ebayScraper.endedAuctionState(page, number, readEbayMember())
-                               : AnsiString("ACTIVE");
+  const bool ended = ebayScraper.isBiddingEnded(page);
+  // Cells read from the page are one line each, so no record of "newgrid.lv" splits. An ended
+  // page gives its winning bid in its own currency, and one that gives none that reads keeps
+  // the price the row had: the current bid's reading needs the live page's bid phrase, and
+  // would give "***" for every currency but the dollar.
+  cells->SetStrings(siCurrent,
+                    oneLine(ended ? ebayScraper.endedAuctionPrice(page, cells->Strings(siCurrent))
+                                  : ebayScraper.getCurrentBid(page)));
+  const AnsiString state =
+      ended ? ebayScraper.endedAuctionState(page, number, readEbayMember()) : AnsiString("ACTIVE");
   cells->SetStrings(siEnds, state);
   cells->SetStrings(siBids, oneLine(ebayScraper.getBidCount(page, number)));
 }

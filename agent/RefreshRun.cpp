@@ -167,6 +167,7 @@ void TfrmRefresh::requestPage(pgState state, const AnsiString& url) {
   }
   currUrl = url;
   pageAskedFor.start();
+  mostPageBytes = 0;
   tmrBroStall->SetEnabled(true);
   ebayScraper.broNavigate(broRefresh, url);
 }
@@ -197,12 +198,17 @@ void TfrmRefresh::tmrBroStallTimer(TObject* Sender) {
 
 // Bytes of the awaited page arriving show that the site answers: the row's give-up time starts
 // again, so a page that keeps coming is waited for however long it takes, up to its time in
-// all. Only the site's answer counts here; the agent's own asking again (connecting, sending
-// its request) does not, or a site that takes requests and never answers would hold the row
-// for good.
+// all. Only bytes of the page beyond the most that any request for it has brought count: an
+// answer that repeats what came before (a page that stops halfway, or comes cut short, at every
+// request) brings nothing new, or a row asked for again and again would be held until its time
+// in all. Nor does the agent's own asking again (connecting, sending its request) count, or a
+// site that takes requests and never answers would hold the row for good.
 void TfrmRefresh::broRefreshReplyProgress(TObject* Sender) {
   (void)Sender;
   if (pageState != psItemPage && pageState != psBidsPage) return;
+  const qint64 bytes = broRefresh->ReplyBytes();
+  if (bytes <= mostPageBytes) return;
+  mostPageBytes = bytes;
   const unsigned period = GiveUpTimer->Interval();
   if (pageAskedFor.elapsed() + period > static_cast<qint64>(period) * kPageGiveUpPeriods) return;
   restartGiveUpTimer();
@@ -247,24 +253,28 @@ void TfrmRefresh::restoreRowAsItWas() {
 }
 
 void TfrmRefresh::finishRun(RunResult result) {
-  // A row that cannot be written raises before the timers stop, so the give-up timer still
-  // ends the run.
+  // A row that cannot be read raises before the timers stop, so the give-up timer still ends
+  // the run.
+  TStringList grid;
+  for (int i = 0; result == RunResult::Rows && i < lvRefresh->Items()->Count(); ++i) {
+    const TListItem* row = lvRefresh->Items()->Item(i);
+    const TListSubItems* cells = row->SubItems();
+    grid.Add(row->Caption());
+    for (int cell : refreshedGridCells) grid.Add(cells->Strings(cell));
+  }
+  // Nothing of the run goes on while the box below is open.
+  tmrBroStall->SetEnabled(false);
+  GiveUpTimer->SetEnabled(false);
+  broRefresh->Stop();
+  // Saved whole through a temporary file, so the portal's poll never finds half a file. A
+  // file that cannot be saved is told (the rows read are lost, and a win among them does not
+  // reach the portal), and the run still ends: a run left open would keep the portal from
+  // starting the next one.
   if (result != RunResult::NoFile) {
-    TStringList grid;
-    for (int i = 0; result == RunResult::Rows && i < lvRefresh->Items()->Count(); ++i) {
-      const TListItem* row = lvRefresh->Items()->Item(i);
-      const TListSubItems* cells = row->SubItems();
-      grid.Add(row->Caption());
-      for (int cell : refreshedGridCells) grid.Add(cells->Strings(cell));
-    }
-    // Saved whole through a temporary file, so the portal's poll never finds half a file. A
-    // file that cannot be saved still ends the run (the failure goes on to be shown where a
-    // handler shows it): a run left open would keep the portal from starting the next one.
     try {
       grid.SaveToFile(refreshedGridFileName);
-    } catch (...) {
-      endRun();
-      throw;
+    } catch (Exception& failure) {
+      Application->ShowException(&failure);
     }
   }
   endRun();

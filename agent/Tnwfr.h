@@ -11,11 +11,12 @@
 // its way is left to come, and a request asked again keeps the first one on its way). A page
 // that comes but cannot be used (longer than a page may be, or whole and still no page of the
 // row) is asked for once more and then leaves its row as it was. The give-up timer passes over
-// a row whose page made no progress for 30 seconds (no byte of the site's answer came), or
-// had its two minutes in all however steadily it came; when the next row makes none either, the
-// site is not answering: the item pass ends there, the bid histories are still asked for (a
-// third row in a row without progress ends that pass too), and "newgrid.lv" holds every row,
-// each row not read in this run as it was.
+// a row whose page made no progress for 30 seconds (no byte of the page came beyond the most
+// that any request for it had brought), or had its two minutes in all however steadily it
+// came; when the next row makes none either, the site is not answering: the item pass ends
+// there, the bid histories are still asked for (a third row in a row without progress ends that
+// pass too), and "newgrid.lv" holds every row, each row not read in this run as it was. A
+// "newgrid.lv" that cannot be written is told in a box before the window closes.
 //
 // The source is split by concern:
 //   TnwfrLayout.cpp  construction and the stored layout
@@ -113,7 +114,10 @@ class TfrmRefresh : public TForm {
   void restoreRowAsItWas();
   // What a run leaves in "newgrid.lv" as it ends.
   enum class RunResult { NoFile, EmptyFile, Rows };
-  // Stops both timers, writes "newgrid.lv" as result says and closes the form.
+  // Stops both timers, writes "newgrid.lv" as result says and closes the form. A file that
+  // cannot be written is told in a box first, while the window that keeps the box from taking
+  // the keyboard is still open. Raises only when a row of the table cannot be read (a record
+  // cut short), the timers still running.
   void finishRun(RunResult result);
   // Stops both timers and closes the form, which ends the program.
   void endRun();
@@ -125,6 +129,8 @@ class TfrmRefresh : public TForm {
   AnsiString currUrl;
   // Since the current row's page was first asked for.
   QElapsedTimer pageAskedFor;
+  // The most bytes of its body that any request for the current row's page has brought.
+  qint64 mostPageBytes = 0;
   pgState pageState = 0;
   // Whether the give-up timer skipped the row before this one: a row whose page makes no
   // progress is left as it was and the pass goes on; a second in a row ends the pass.

@@ -170,21 +170,32 @@ void TfrmMain::broLoadingPageJunction() {
         MessageDlg("Auction " + item + " not added: its end time cannot be read from its page.",
                    mtError, {mbOK});
     }
+    // The rules the agent reads ended pages by: a whole page only (one cut short is asked for
+    // again, as any page that did not come whole), ended where its bold ended line stands
+    // before the item's description (the words alone, in a title say, are no end), won by the
+    // winner row only, the member id whole.
+    TStringList page;
     if (GetcurrBroAction() == actAdding && contains("Bidding has ended for this item") &&
-        namesCurrentItem()) {
-      // The rule the agent reads ended pages by: the winner row only, the member id whole. An
-      // auction not watched yet gets a row of its own, without an end-time entry, so it is
-      // never handed to the sniper; its result is read as a watched one's is.
-      TStringList page;
+        namesCurrentItem() && contains("</html>")) {
       page.LoadFromFile(addedPageCopyFileName);
+    }
+    if (GetcurrBroAction() == actAdding && ebayScraper.isBiddingEnded(page)) {
+      // An auction not watched yet gets a row of its own, without an end-time entry, so it is
+      // never handed to the sniper; its result is read as a watched one's is. A watched one
+      // takes its winning bid as its price, and keeps the price it had when the page gives
+      // none that reads.
       TListItem* row = findRowByCaption(lvShowAll, currItem);
       if (!row) {
         row = lvShowAll->Items()->Add();
         row->SetCaption(currItem);
         for (const char* cell : {"0.00", "auction prior close", "", "", "", "", "", "IND"})
           row->SubItems()->Add(cell);
+      } else {
+        setCellText(row, siCurrent,
+                    oneLine(ebayScraper.endedAuctionPrice(page, cellText(row, siCurrent))));
       }
       setEndsState(row, ebayScraper.endedAuctionState(page, currItem, memberId()));
+      calcTotals();
       saveWatchList();
       SetcurrBroAction(actPageHandled);
       bro->Stop();

@@ -139,6 +139,14 @@ class TEbayScraper {
   // Whether a user id read off a page is the member's: eBay user ids do not depend on ASCII
   // letter case, and blanks around either are no part of it. An empty member id is nobody's.
   bool isMemberId(const AnsiString& userId, const AnsiString& member) const;
+  // The winning bid of an ended item page as a bare decimal text, in the page's own currency
+  // ("Winning bid: EUR 3.20" gives 3.20, "US $1,234.56" gives 1234.56), or "***" when the page
+  // before the description gives none that reads.
+  AnsiString getWinningBid(const TStringList& page) const;
+  // The price of an auction that the page shows ended: its winning bid, or lastKnown (the price
+  // its row held) when the page gives none that reads, so a price that was known is never
+  // replaced by "***".
+  AnsiString endedAuctionPrice(const TStringList& page, const AnsiString& lastKnown) const;
   // The result of an ended item page for the member: "ENDED - LOT" for a multi-quantity
   // listing (its result is on the bid-history page), "WON" when the page's winning bidder is
   // the member, "LOST" otherwise.

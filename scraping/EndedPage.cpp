@@ -1,5 +1,7 @@
 // Reading an ended item page for the member, and whether a page is the item's at all. One rule
 // serves both programs: the portal when an auction is added, the agent at every refresh.
+#include <string>
+
 #include "lib/StringList.h"
 #include "lib/SysUtils.h"
 #include "scraping/EbayScraper.h"
@@ -18,6 +20,17 @@ AnsiString textBeforeDescription(const TStringList& page) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\xA0'; }
+
+// What may stand before an amount as its currency: "US $", "AU $", "C $", "EUR", "GBP", "CHF"
+// and the like, the no-break space included.
+bool isCurrencyCharacter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '$' || isBlank(c);
+}
+
+// Longest window behind the winning bid's label that its amount is looked for in.
+constexpr int kWinningBidWindow = 200;
+
 }  // namespace
 
 bool TEbayScraper::isBiddingEnded(const TStringList& page) const {
@@ -33,6 +46,35 @@ AnsiString TEbayScraper::getWinningBidder(const TStringList& page) const {
   const int d = text.Pos("userid=");
   const int e = text.Pos("&amp;iid=");
   return text.SubString(d + 7, e - d - 7);
+}
+
+AnsiString TEbayScraper::getWinningBid(const TStringList& page) const {
+  const AnsiString head = textBeforeDescription(page);
+  const AnsiString label = "Winning bid:";
+  const int at = head.Pos(label);
+  if (at == 0) return "***";
+  const std::string window = head.SubString(at + label.Length(), kWinningBidWindow).str();
+  // The tags and blanks between the label and the amount's cell text.
+  std::size_t i = 0;
+  while (i < window.size() && (isBlank(window[i]) || window[i] == '<')) {
+    if (window[i] == '<') {
+      i = window.find('>', i);
+      if (i == std::string::npos) return "***";
+    }
+    ++i;
+  }
+  while (i < window.size() && isCurrencyCharacter(window[i])) ++i;
+  // The amount: digits and its point, the thousands commas left out.
+  std::string amount;
+  for (; i < window.size() && (isDigit(window[i]) || window[i] == '.' || window[i] == ','); ++i)
+    if (window[i] != ',') amount += window[i];
+  return isNumericText(AnsiString(amount)) ? AnsiString(amount) : AnsiString("***");
+}
+
+AnsiString TEbayScraper::endedAuctionPrice(const TStringList& page,
+                                           const AnsiString& lastKnown) const {
+  const AnsiString winning = getWinningBid(page);
+  return winning == "***" ? lastKnown : winning;
 }
 
 AnsiString TEbayScraper::memberIdOf(const AnsiString& typed) const { return Trim(typed); }

@@ -55,3 +55,8 @@ AnsiString oneLine(const AnsiString& text);
 // Whether an ends cell says the auction is over: "WON", "LOST" or "ENDED" anywhere in it
 // (case-sensitive), so a won count such as "WON -2-" and "ENDED - LOT" count too.
 bool isOverState(const AnsiString& ends);
+
+// The state word the agent gives an ended multi-quantity auction whose bid history gives the
+// member a number of units that is no whole number. The auction is over, though the word is no
+// over state above: the agent reads such a row's pages again at every run.
+inline constexpr const char* unitsNotWholeState = "...";

@@ -3,7 +3,8 @@
 // two that say so (getTimeLeftText's conversion error; getEbayTimeOffset's and
 // markLotResult's file-open errors cannot happen, the file is there); each result is one of
 // the texts its operation promises (a title of at most 95 characters, a currency code of the
-// list, a month number, "1" or digits for the quantity, a state word for the lot result).
+// list, a month number, "1" or digits for the quantity, a state word for the lot result, a
+// winning bid that is "***" or a bare decimal).
 #include <array>
 #include <string>
 
@@ -75,6 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   (void)s.isBiddingEnded(page);
   (void)s.getWinningBidder(page);
+  const AnsiString winningBid = s.getWinningBid(page);
+  FUZZ_REQUIRE(winningBid == "***" || s.isNumericText(winningBid),
+               "winning bid " + winningBid.str());
+  FUZZ_REQUIRE(s.endedAuctionPrice(page, "7.00") == (winningBid == "***" ? "7.00" : winningBid),
+               "ended price");
 
   WriteFile(kPageFile, input);
   (void)s.getEbayTimeOffset(kPageFile);

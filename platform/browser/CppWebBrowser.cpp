@@ -170,15 +170,17 @@ void TCppWebBrowser::Request(const AnsiString& url, std::uint64_t load) {
   const auto moved = [this, current] {
     if (current()) progress_.start();
   };
-  // Bytes of a reply are the server answering.
-  const auto answered = [this, current] {
+  // Bytes of a reply are the server answering; received is how much of its body has come.
+  const auto answered = [this, current](qint64 received) {
     if (!current()) return;
     progress_.start();
+    replyBytes_ = received;
     if (auto progressed = OnReplyProgress) progressed(this);
   };
   QObject::connect(reply, &QNetworkReply::socketStartedConnecting, &loader_->context, moved);
   QObject::connect(reply, &QNetworkReply::requestSent, &loader_->context, moved);
-  QObject::connect(reply, &QNetworkReply::metaDataChanged, &loader_->context, answered);
+  QObject::connect(reply, &QNetworkReply::metaDataChanged, &loader_->context,
+                   [answered] { answered(0); });
   // A reply that says or shows it is longer than a page may be is given up at once, before
   // it fills the memory.
   QObject::connect(reply, &QNetworkReply::downloadProgress, &loader_->context,
@@ -187,7 +189,7 @@ void TCppWebBrowser::Request(const AnsiString& url, std::uint64_t load) {
                      if (received > MaxDocumentBytes || total > MaxDocumentBytes)
                        Fail(url, TNavigateFailure::TooLong);
                      else
-                       answered();
+                       answered(received);
                    });
   QObject::connect(reply, &QNetworkReply::finished, &loader_->context, [this, reply, url, current] {
     reply->deleteLater();
@@ -222,6 +224,8 @@ void TCppWebBrowser::Stop() {
 bool TCppWebBrowser::Busy() const { return busy_; }
 
 qint64 TCppWebBrowser::MsSinceProgress() const { return busy_ ? progress_.elapsed() : -1; }
+
+qint64 TCppWebBrowser::ReplyBytes() const { return replyBytes_; }
 
 bool TCppWebBrowser::HasDocument() const { return hasDocument_; }
 

@@ -91,7 +91,12 @@ class TCppWebBrowser : public TComponent {
   TWebBrowserNavigateErrorEvent OnNavigateError;
   // Fired whenever bytes of a reply to the pending load arrive (its header, each part of its
   // body): the server is answering. Asking, connecting and sending the request fire nothing.
+  // ReplyBytes tells how far that reply has come.
   TNotifyEvent OnReplyProgress;
+  // The bytes of its body that the reply which last fired OnReplyProgress has brought so far (0
+  // for its header alone, and before any reply). A request asked again starts from none, so a
+  // reply that brings the same bytes as an earlier one shows how far the page has come in all.
+  qint64 ReplyBytes() const;
 
  private:
   class Loader;
@@ -118,6 +123,7 @@ class TCppWebBrowser : public TComponent {
   QPointer<QWidget> view_;
   bool busy_ = false;
   QElapsedTimer progress_;  // restarted at every sign of the pending load
+  qint64 replyBytes_ = 0;   // see ReplyBytes
   bool hasDocument_ = false;
   bool viewStale_ = false;  // the view was hidden when the document came
   AnsiString document_;

@@ -1,6 +1,4 @@
-// The real fresh as a process: offscreen, in a temporary working directory holding
-// "lvshowall.txt" and "dummy.htm", its hosts pointing at the practice auction site through a
-// temporary Windows directory, every dialog logged.
+// The real fresh as a process against the practice auction site (AgentProcessFixture.h).
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -11,102 +9,17 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <atomic>
+#include <csignal>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "TempWorkingFolder.h"
-#include "tools/testing/PracticeSite.h"
+#include <sys/resource.h>
+
+#include "AgentProcessFixture.h"
 
 namespace {
-
-using Record = std::vector<std::string>;  // the nine lines of a watch-list record
-
-class AgentProcessTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(root_.isValid());
-    work_ = QString::fromStdString(root_.work().string());
-    windir_ = QString::fromStdString(root_.windows().string());
-    ASSERT_TRUE(QFile::copy(QStringLiteral(FRESH_DIR) + "/dummy.htm", work_ + "/dummy.htm"));
-  }
-  void writeIni(const std::string& member) {
-    write(windir_ + "/tarnwick.ini",
-          site_.hostsSection() + "[prefs]\r\nedtEbayMember=" + member + "\r\n");
-  }
-  void writeWatchList(const std::vector<Record>& records) {
-    std::string text;
-    for (const Record& record : records)
-      for (const std::string& line : record) text += line + "\r\n";
-    write(work_ + "/lvshowall.txt", text);
-  }
-  static void write(const QString& path, const std::string& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
-  }
-  QByteArray read(const QString& name) const {
-    QFile file(work_ + "/" + name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-  }
-  bool exists(const QString& name) const { return QFile::exists(work_ + "/" + name); }
-  // Scratch files left in the working directory, hidden temporaries of a save included.
-  QStringList scratchFiles() const {
-    return QDir(work_).entryList({"*.tmp", ".*.tmp.*"}, QDir::Files | QDir::Hidden);
-  }
-  void start(QProcess& agent) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("TARNWICK_WINDIR", windir_);
-    env.insert("TARNWICK_DIALOG_LOG", work_ + "/dialogs.log");
-    agent.setProcessEnvironment(env);
-    agent.setWorkingDirectory(work_);
-    agent.start(FRESH_PROGRAM, {});
-    ASSERT_TRUE(agent.waitForStarted(10000));
-  }
-  // Runs fresh to its end.
-  void run(int limitMs = 40000) {
-    QProcess agent;
-    start(agent);
-    ASSERT_TRUE(agent.waitForFinished(limitMs));
-    EXPECT_EQ(agent.exitCode(), 0);
-  }
-  // The records of "newgrid.lv".
-  std::vector<Record> grid() const {
-    std::vector<Record> records;
-    const QList<QByteArray> lines = read("newgrid.lv").split('\n');
-    Record record;
-    for (const QByteArray& line : lines) {
-      if (line.isEmpty()) continue;
-      EXPECT_TRUE(line.endsWith('\r'));
-      record.push_back(line.chopped(1).toStdString());
-      if (record.size() == 9) records.push_back(std::move(record)), record.clear();
-    }
-    EXPECT_TRUE(record.empty());
-    return records;
-  }
-  static Record watched(const std::string& item, const std::string& ends,
-                        const std::string& snipe = "0.00", const std::string& group = "IND") {
-    return {item, snipe, "Title " + item, "1.00", "1", "1", ends, "USD", group};
-  }
-  // The "newgrid.lv" record of a watched row the run kept as it was: the snipe amount moved
-  // from the second line to the seventh.
-  static Record asItWas(const Record& row) {
-    return {row[0], row[2], row[3], row[4], row[5], row[6], row[1], row[7], row[8]};
-  }
-  static std::string viewItem(const std::string& item) {
-    return "/ws/eBayISAPI.dll?ViewItem&item=" + item;
-  }
-  static std::string viewBids(const std::string& item) {
-    return "/ws/eBayISAPI.dll?ViewBids&item=" + item;
-  }
-
-  tarnwick::tools::PracticeSite site_;
-  TempWorkingFolder root_;  // fresh works there; this process stays where it is
-  QString work_;
-  QString windir_;
-};
 
 TEST_F(AgentProcessTest, RefreshesEveryRowInOrderAndResolvesEndedAuctions) {
   writeIni("tarnbuyer");
@@ -354,6 +267,103 @@ TEST_F(AgentProcessTest, PageThatDoesNotComeWholeIsAskedForAgain) {
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0][5], "ACTIVE");
     EXPECT_EQ(site_.requestCount(viewItem("220000000101")), 2);
+  }
+}
+
+// A won or lost auction keeps a price that reads: its winning bid in its own currency (euros,
+// pounds, Swiss francs), or the price its row had when the ended page gives none that reads.
+// The current bid's reading needs the live page's bid phrase, which an ended page lacks, and
+// gave "***" for every currency but the dollar.
+TEST_F(AgentProcessTest, EndedAuctionsKeepAPriceInTheirOwnCurrency) {
+  writeIni("tarnbuyer");
+  struct Case {
+    const char* item;
+    const char* fields;
+    const char* currency;
+    const char* state;
+    const char* price;
+  };
+  const Case cases[] = {
+      {"330000000001", "currency=EUR&bid=3.20&winner=tarnbuyer", "EUR", "WON", "3.20"},
+      {"330000000002", "currency=GBP&bid=1,109.80&winner=tarnbuyer", "GBP", "WON", "1109.80"},
+      {"330000000003", "currency=CHF&bid=18.60&winner=someone_else", "CHF", "LOST", "18.60"},
+      {"330000000004", "currency=AUS&bid=15.25&winner=tarnbuyer", "AUS", "WON", "15.25"},
+      {"330000000005", "currency=EUR&bid=--&winner=tarnbuyer", "EUR", "WON", "2.90"},
+  };
+  std::vector<Record> list;
+  for (const Case& c : cases) {
+    site_.control(std::string("item=") + c.item + "&state=ended&ends_in=-600&" + c.fields);
+    list.push_back({c.item, "0.00", "Title", "2.90", "4", "1", "5m 10s", c.currency, "IND"});
+  }
+  writeWatchList(list);
+  run();
+  const std::vector<Record> records = grid();
+  ASSERT_EQ(records.size(), std::size(cases));
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    SCOPED_TRACE(cases[i].item);
+    EXPECT_EQ(records[i][5], cases[i].state);
+    EXPECT_EQ(records[i][2], cases[i].price);
+    EXPECT_EQ(records[i][7], cases[i].currency);
+  }
+}
+
+// A result that cannot be written (a folder in its place; a full disk, for which a file size
+// limit stands in) is told in a box, whichever road the run ends by: after the pages (the
+// normal road), at once when no row needs a page, and when a row is given up. The run still
+// ends.
+TEST_F(AgentProcessTest, AResultThatCannotBeWrittenIsToldOnEveryRoad) {
+  writeIni("tarnbuyer");
+  struct Case {
+    const char* road;
+    bool fullDisk;
+    std::vector<Record> list;
+    const char* fault;
+    const char* told;
+  };
+  // A row whose record alone is longer than the file size limit below; pages are far shorter.
+  const Record longRow = {"7",   "0.00", std::string(40000, 'T'), "1.00", "1", "1", "WON",
+                          "USD", "IND"};
+  const char* const folder = "Cannot replace newgrid.lv: Is a directory";
+  const Case cases[] = {
+      {"after the pages",
+       false,
+       {watched("220000000101", "2 days"), watched("7", "WON")},
+       "",
+       folder},
+      {"no row needs a page", false, {watched("7", "WON")}, "", folder},
+      {"a row given up", false, {watched("220000000102", "2 days")}, "stall", folder},
+      {"after the pages, disk full",
+       true,
+       {watched("220000000101", "2 days"), longRow},
+       "",
+       "Cannot write newgrid.lv: File too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.road);
+    QFile::remove(work_ + "/dialogs.log");
+    QDir(work_).rmdir("newgrid.lv");
+    QFile::remove(work_ + "/newgrid.lv");
+    if (!c.fullDisk) {
+      ASSERT_TRUE(QDir(work_).mkdir("newgrid.lv"));
+    }
+    site_.control("reset=faults");
+    if (*c.fault) site_.control(std::string("fault=") + c.fault + "&page=item:220000000102");
+    writeWatchList(c.list);
+    QProcess agent;
+    if (c.fullDisk)
+      agent.setChildProcessModifier([] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{20000, 20000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+      });
+    start(agent);
+    ASSERT_TRUE(agent.waitForFinished(60000));
+    const QList<QByteArray> boxes = read("dialogs.log").trimmed().split('\n');
+    ASSERT_EQ(boxes.size(), 1) << read("dialogs.log").constData();
+    const QList<QByteArray> fields = boxes[0].split('|');
+    ASSERT_GE(fields.size(), 5);
+    EXPECT_EQ(fields[4].toStdString(), c.told);
+    EXPECT_FALSE(QFileInfo(work_ + "/newgrid.lv").isFile());
   }
 }
 

@@ -39,6 +39,40 @@ TEST_F(EndedAuctions, WinningBidderIsTheIdBetweenItsMarkers) {
   EXPECT_EQ(ebayScraper.getWinningBidder(pageOf(row.c_str())), "");  // no description
 }
 
+// The winning bid reads in whatever currency the page gives it, behind its label and the tags
+// after it; a page that gives none that reads leaves the price the row had.
+TEST_F(EndedAuctions, WinningBidReadsInItsOwnCurrency) {
+  struct Case {
+    const char* bidCell;
+    const char* bid;
+  };
+  const Case cases[] = {
+      {"<td>US $20.00</td>", "20.00"},
+      {"<td>US $1,234.56 </td>", "1234.56"},
+      {"<td>EUR 3.20 </td>", "3.20"},
+      {"<td valign=\"top\">EUR\xA0"
+       "3.20 </td>",
+       "3.20"},
+      {"<td><b>GBP 9.80</b></td>", "9.80"},
+      {"<td>AU $15.25 </td>", "15.25"},
+      {"<td>C $14.75</td>", "14.75"},
+      {"<td>CHF 18.60 (reserve met)</td>", "18.60"},
+      {"<td>--</td>", "***"},
+      {"<td>none, 3 bids</td>", "***"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bidCell);
+    const TStringList page =
+        pageOf(endedPage(std::string("<tr><td>Winning bid:</td>") + c.bidCell + "</tr>").c_str());
+    EXPECT_EQ(ebayScraper.getWinningBid(page), c.bid);
+    EXPECT_EQ(ebayScraper.endedAuctionPrice(page, "7.00"), c.bid[0] == '*' ? "7.00" : c.bid);
+  }
+  // Only the page before the description gives it.
+  const std::string behind = std::string(kDescription) + "Winning bid: EUR 3.20<";
+  EXPECT_EQ(ebayScraper.getWinningBid(pageOf(behind.c_str())), "***");
+  EXPECT_EQ(ebayScraper.endedAuctionPrice(pageOf(behind.c_str()), ""), "");
+}
+
 TEST_F(EndedAuctions, MemberIdIsTheWholeIdWithoutRegardToCaseOrBlanks) {
   EXPECT_TRUE(ebayScraper.isMemberId("buyer7", "BUYER7"));
   EXPECT_TRUE(ebayScraper.isMemberId("Buyer7", " buyer7 "));

@@ -103,6 +103,11 @@ class PageStatesTest : public TempWorkingDir {
   static std::string itemPage(const std::string& item) {
     return sitePage("/ws/eBayISAPI.dll?ViewItem&item=" + item);
   }
+  // The text before the marker, as a page that stopped there.
+  static std::string cutAt(const std::string& text, const std::string& marker) {
+    EXPECT_NE(text.find(marker), std::string::npos) << marker;
+    return text.substr(0, text.find(marker));
+  }
   static std::string replaced(std::string text, const std::string& from, const std::string& to) {
     const auto at = text.find(from);
     EXPECT_NE(at, std::string::npos) << from;
@@ -135,6 +140,9 @@ TEST_F(PageStatesTest, ItemPagesThatAreAndAreNotRecognised) {
       {"ended page of a longer number", "2200000004", itemPage("220000000401"), "tarnbuyer",
        nullptr},
       {"won", "220000000401", itemPage("220000000401"), "tarnbuyer", "WON"},
+      // An ended page cut short after its ended line has lost what tells its result and price.
+      {"ended, cut short", "220000000401", cutAt(itemPage("220000000401"), "Winning bid:"),
+       "tarnbuyer", nullptr},
       {"lost", "220000000402", itemPage("220000000402"), "tarnbuyer", "LOST"},
       // No member id and a page that names no winner: that is no win.
       {"no winner, no member", "220000000401",

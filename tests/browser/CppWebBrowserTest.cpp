@@ -2,6 +2,8 @@
 #include <QEventLoop>
 #include <QTcpServer>
 #include <QTextEdit>
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -268,6 +270,27 @@ TEST_F(Browser, TheServersAnswerShowsAsReplyProgress) {
   ASSERT_TRUE(LoadCompletes(server.Url("/trickled")));
   EXPECT_EQ(browser->Document().str(), kItemPage);
   EXPECT_GE(progress, 4);
+}
+
+// Each report of a reply's progress tells how much of its body has come: nothing for its
+// header alone, more with each part, the whole body at the end; a request asked again starts
+// from nothing.
+TEST_F(Browser, ReplyProgressTellsHowMuchOfTheBodyHasCome) {
+  std::vector<qint64> seen;
+  browser->OnReplyProgress = [&](TObject*) { seen.push_back(browser->ReplyBytes()); };
+  server.Serve("/trickled", TestHttpServer::Reply::Trickled(kItemPage, 4, 150));
+  ASSERT_TRUE(LoadCompletes(server.Url("/trickled")));
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.front(), 0);
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  EXPECT_EQ(seen.back(), static_cast<qint64>(std::string(kItemPage).size()));
+  seen.clear();
+  server.Serve("/again", TestHttpServer::Reply::Trickled(kItemPage, 4, 300));
+  browser->Navigate(server.Url("/again").c_str());
+  ASSERT_TRUE(Pump([&] { return !seen.empty() && seen.back() > 0; }));
+  const auto before = static_cast<std::ptrdiff_t>(seen.size());
+  EXPECT_TRUE(browser->RequestAgain());
+  EXPECT_TRUE(Pump([&] { return std::count(seen.begin() + before, seen.end(), 0) > 0; }));
 }
 
 // A reply or file longer than a page may be is no page: the load fails, whether the server

@@ -13,6 +13,7 @@
 
 #include "PracticeSiteFixture.h"
 #include "lib/IniFile.h"
+#include "lib/SysUtils.h"
 
 namespace {
 
@@ -272,19 +273,20 @@ TEST_F(AddAuctionTest, PagesThatAreNotBiddableTakeTheirRoads) {
        false,
        {},
        {"220000000501", "0.00", "auction prior close", "", "", "", "ENDED - LOT", "", "IND"}},
+      // A watched one takes its winning bid as its price.
       {"220000000401",
        true,
        {},
-       {"220000000401", "0.00", "Title 220000000401", "12.50", "7", "1", "WON", "USD", "IND"}},
+       {"220000000401", "0.00", "Title 220000000401", "20.00", "7", "1", "WON", "USD", "IND"}},
       {"220000000402",
        true,
        {},
-       {"220000000402", "0.00", "Title 220000000402", "12.50", "7", "1", "LOST", "USD", "IND"}},
+       {"220000000402", "0.00", "Title 220000000402", "20.00", "7", "1", "LOST", "USD", "IND"}},
       // Without a member id the searched text is "userid=&", which no page holds.
       {"220000000401",
        true,
        {"No eBay ID is entered.  Use preferences tab to enter eBay ID."},
-       {"220000000401", "0.00", "Title 220000000401", "12.50", "7", "1", "LOST", "USD", "IND"},
+       {"220000000401", "0.00", "Title 220000000401", "20.00", "7", "1", "LOST", "USD", "IND"},
        ""},
   };
   for (const Case& c : cases) {
@@ -452,6 +454,42 @@ TEST_F(AddAuctionTest, EndedAuctionIsWonByTheWinnerRowOnly) {
     frmMain->edtEbayMember->SetText(c.member);
     add(c.item);
     EXPECT_EQ(cellText(row(c.item), siEnds).str(), c.state);
+  }
+  EXPECT_TRUE(boxTexts().empty()) << boxTexts()[0];
+}
+
+// A watched auction that an add finds ended takes its winning bid as its price, in the page's
+// own currency, and keeps the price it had when the page gives none that reads; the totals
+// follow. An auction not watched yet gets no price: its row has no currency to read it in.
+TEST_F(AddAuctionTest, EndedAuctionTakesItsWinningBidInItsOwnCurrency) {
+  struct Case {
+    const char* item;
+    const char* fields;
+    const char* currency;
+    const char* price;  // nullptr: not watched before
+    const char* state;
+  };
+  const Case cases[] = {
+      {"330000000001", "currency=EUR&bid=3.20&winner=tarnbuyer", "EUR", "3.20", "WON"},
+      {"330000000002", "currency=GBP&bid=9.80&winner=someone_else", "GBP", "9.80", "LOST"},
+      {"330000000003", "currency=EUR&bid=--&winner=tarnbuyer", "EUR", "2.90", "WON"},
+      {"330000000004", "currency=CHF&bid=18.60&winner=tarnbuyer", "", nullptr, "WON"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    frmMain->lvShowAll->Items()->Clear();
+    site_->control(std::string("item=") + c.item + "&state=ended&ends_in=-600&" + c.fields);
+    if (c.price)
+      addRow(frmMain->lvShowAll,
+             {c.item, "0.00", "T", "2.90", "4", "1", "5m 10s", c.currency, "IND"});
+    add(c.item);
+    const TListItem* added = row(c.item);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(cellText(added, siCurrent).str(), c.price ? c.price : "");
+    EXPECT_EQ(cellText(added, siEnds).str(), c.state);
+    EXPECT_EQ(cellText(added, siCurrency).str(), c.currency);
+    EXPECT_EQ(frmMain->lblTotal->Caption().str(),
+              CurrToStrF(c.price ? std::stod(c.price) : 0.0, 2).str());
   }
   EXPECT_TRUE(boxTexts().empty()) << boxTexts()[0];
 }

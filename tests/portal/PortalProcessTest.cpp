@@ -315,6 +315,54 @@ TEST_F(PortalProcessTest, AddingAgainAnAuctionWhoseEndIsNotKnownGetsItDispatched
   }
 }
 
+// A live auction's page that comes cut short (no "</html>") is read neither live nor ended, even
+// when its title holds the words of an ended page: it is asked for again at the retry, as any
+// page that did not come whole. Whole the second time, the auction is added live; cut short at
+// both requests, the add ends saying so. Either way no row is marked lost, which no refresh
+// would ever take back. (tarn11 driven by a script, on a clock forty times fast: the retry
+// comes at the first tick, five seconds on.)
+TEST_F(PortalProcessTest, CutShortPageWhoseTitleSaysEndedIsAskedForAgain) {
+  tarnwick::tools::PracticeSite site;
+  const char* const wholeAtTheRetry = "220000000102";
+  const char* const neverWhole = "220000000103";
+  for (const char* item : {wholeAtTheRetry, neverWhole})
+    site.control(std::string("item=") + item +
+                 "&title=Lamp%20-%20Bidding%20has%20ended%20for%20this%20item");
+  site.control(std::string("page=item:") + wholeAtTheRetry + "&fault=truncate&count=1");
+  site.control(std::string("page=item:") + neverWhole + "&fault=truncate");
+  ASSERT_TRUE(QFile::copy(QStringLiteral(TARN11_DIR) + "/dummy.htm", workPath("dummy.htm")));
+  writeIni(site, "edtEbayMember=tarnbuyer\r\nedtRefreshInterval=100000\r\n");
+  writeFile(rootPath("actions"),
+            QByteArray("add ") + wholeAtTheRetry + "\nadd " + neverWhole + "\n");
+  QProcess portal;
+  start(portal, DRIVEN_PORTAL_PROGRAM, {rootPath("actions"), rootPath("actions.log"), "40"});
+  const QByteArray gaveUp = QByteArray("box The page of item ") + neverWhole +
+                            " could not be loaded. Try adding the auction again later.\n";
+  const bool done = waitFor(
+      [&] {
+        const QByteArray actions = readFile(rootPath("actions.log"));
+        return actions.contains(QByteArray("add ") + neverWhole + "\n") && actions.contains(gaveUp);
+      },
+      60000);
+  const QByteArray actions = readFile(rootPath("actions.log"));
+  portal.kill();
+  portal.waitForFinished(5000);
+  ASSERT_TRUE(done) << actions.constData();
+
+  EXPECT_TRUE(actions.contains(QByteArray("done add ") + wholeAtTheRetry + "\n"));
+  EXPECT_TRUE(actions.contains(QByteArray("done add ") + neverWhole + "\n"));
+  EXPECT_EQ(actions.count("box Auction added."), 1) << actions.constData();
+  const QByteArray list = readFile(workPath("lvshowall.txt"));
+  EXPECT_TRUE(list.startsWith(QByteArray(wholeAtTheRetry) +
+                              "\r\n0.00\r\nLamp - Bidding has ended for this item\r\n12.50\r\n"))
+      << list.constData();
+  EXPECT_TRUE(list.endsWith("\r\nUSD\r\nIND\r\n")) << list.constData();
+  EXPECT_FALSE(list.contains(neverWhole)) << list.constData();
+  for (const char* over : {"LOST", "WON", "ENDED"})
+    EXPECT_FALSE(list.contains(over)) << list.constData();
+  EXPECT_EQ(site.requestCount(std::string("/ws/eBayISAPI.dll?ViewItem&item=") + neverWhole), 2);
+}
+
 // A snipe amount or a quantity changed while its box is open on a due auction: the check that
 // runs in the box's loop hands the auction over with the value it had, and the new one is not
 // lost in silence. After OK the buyer is told at once what the sniper has and how to hand over

@@ -512,6 +512,27 @@ TEST_F(RefreshHandOverTest, PortalStartsTheAgentAndReadsItsResultBack) {
   EXPECT_FALSE(frmMain->GetseekingRefreshData());
 }
 
+// An ended multi-quantity auction whose bid history gives the member units that are no whole
+// number comes back from the real agent as "...": an ended state too, so it takes the place of
+// "ENDED - LOT", and, like any ended state, is not taken back to a time left by a later read of
+// the auction live.
+TEST_F(RefreshHandOverTest, UnitsThatAreNoWholeNumberAreAnEndedState) {
+  tarnwick::tools::PracticeSite site;
+  ASSERT_NO_FATAL_FAILURE(stageAgent(site));
+  TIniFile("tarnwick.ini").WriteString("prefs", "edtEbayMember", "tarnbuyer");
+  TListItem* row = watched("220000000503", -600);
+  setCellText(row, siEnds, "ENDED - LOT");
+  ASSERT_NO_FATAL_FAILURE(refreshThroughTheAgent());
+  EXPECT_EQ(cellText(row, siEnds).str(), "...");
+
+  site.control("item=220000000503&state=live&ends_in=600");
+  QFile::remove(workPath("lvshowall.txt"));
+  ASSERT_NO_FATAL_FAILURE(refreshThroughTheAgent());
+  EXPECT_EQ(site.requestCount("/ws/eBayISAPI.dll?ViewItem&item=220000000503"), 1);
+  EXPECT_EQ(cellText(row, siEnds).str(), "...");
+  EXPECT_TRUE(boxTexts().empty());
+}
+
 // An auction whose end has passed while its page still shows it live (the agent reads it
 // "ACTIVE") shows no time to go, however long ago it ended: not the minutes that the end's
 // last hour would wrap to, nor hours or days.

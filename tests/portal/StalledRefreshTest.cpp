@@ -4,6 +4,7 @@
 // open every portal of the user waits to start its own agent, so the tests of this program run
 // alone.
 #include <QDir>
+#include <QElapsedTimer>
 
 #include "PortalProcessFixture.h"
 #include "lib/DateTime.h"
@@ -28,6 +29,28 @@ class StalledRefreshTest : public PortalProcessFixture {
     };
     if (waitFor(agentOpen, 3000)) waitFor([&] { return !agentOpen(); }, 60000);
   }
+  // Won by the member, in the group "PAIR"; two live auctions whose pages come with the site's
+  // fault; the group's other auction, with a snipe amount, shown as ends, ending minutes after
+  // the staging. The portal reads the site's pages through the real agent.
+  void stageAWinBeforeTwoFaultyPages(const tarnwick::tools::PracticeSite& site,
+                                     const std::string& fault, const QByteArray& ends,
+                                     int minutes) {
+    ASSERT_NO_FATAL_FAILURE(stageAgentAndSniper());
+    writeFile(workPath("lvshowall.txt"),
+              "220000000401\r\n0.00\r\nC\r\n1.00\r\n0\r\n1\r\nACTIVE\r\nUSD\r\nPAIR\r\n"
+              "220000000101\r\n0.00\r\nS1\r\n1.00\r\n0\r\n1\r\n2 days\r\nUSD\r\nIND\r\n"
+              "220000000102\r\n0.00\r\nS2\r\n1.00\r\n0\r\n1\r\n2 days\r\nUSD\r\nIND\r\n"
+              "220000000103\r\n5.00\r\nB\r\n1.00\r\n0\r\n1\r\n" +
+                  ends + "\r\nUSD\r\nPAIR\r\n");
+    writeFile(workPath("lvAllTdate.txt"), "220000000401\r\n" + endsIn(-60) + "\r\n1\r\n" +
+                                              "220000000101\r\n" + endsIn(2 * 1440) + "\r\n1\r\n" +
+                                              "220000000102\r\n" + endsIn(2 * 1440) + "\r\n1\r\n" +
+                                              "220000000103\r\n" + endsIn(minutes) + "\r\n1\r\n");
+    writeFile(workPath("groups.tnq"), "IND\r\nalone\r\n1\r\nPAIR\r\none of two\r\n1\r\n");
+    for (const char* item : {"220000000101", "220000000102"})
+      site.control("fault=" + fault + "&page=item:" + item);
+    writeIni(site, "edtEbayMember=tarnbuyer\r\nedtRefreshInterval=60\r\n");
+  }
 };
 
 // A win read before two rows in a row whose pages hang reaches the portal: the run that gives
@@ -35,22 +58,8 @@ class StalledRefreshTest : public PortalProcessFixture {
 // auction already handed to the sniper. The rows from the stall on are kept as they were.
 TEST_F(StalledRefreshTest, AWinReadBeforeTwoStalledRowsReachesThePortalAndCancelsItsGroup) {
   tarnwick::tools::PracticeSite site;
-  ASSERT_NO_FATAL_FAILURE(stageAgentAndSniper());
-  // Won by the member; two live auctions whose pages hang; the group's other auction, due for
-  // its snipe.
-  writeFile(workPath("lvshowall.txt"),
-            "220000000401\r\n0.00\r\nC\r\n1.00\r\n0\r\n1\r\nACTIVE\r\nUSD\r\nPAIR\r\n"
-            "220000000101\r\n0.00\r\nS1\r\n1.00\r\n0\r\n1\r\n2 days\r\nUSD\r\nIND\r\n"
-            "220000000102\r\n0.00\r\nS2\r\n1.00\r\n0\r\n1\r\n2 days\r\nUSD\r\nIND\r\n"
-            "220000000103\r\n5.00\r\nB\r\n1.00\r\n0\r\n1\r\n10m 00s\r\nUSD\r\nPAIR\r\n");
-  writeFile(workPath("lvAllTdate.txt"), "220000000401\r\n" + endsIn(-60) + "\r\n1\r\n" +
-                                            "220000000101\r\n" + endsIn(2 * 1440) + "\r\n1\r\n" +
-                                            "220000000102\r\n" + endsIn(2 * 1440) + "\r\n1\r\n" +
-                                            "220000000103\r\n" + endsIn(10) + "\r\n1\r\n");
-  writeFile(workPath("groups.tnq"), "IND\r\nalone\r\n1\r\nPAIR\r\none of two\r\n1\r\n");
-  for (const char* item : {"220000000101", "220000000102"})
-    site.control(std::string("fault=stall&page=item:") + item);
-  writeIni(site, "edtEbayMember=tarnbuyer\r\nedtRefreshInterval=60\r\n");
+  // The group's other auction is due for its snipe at once.
+  ASSERT_NO_FATAL_FAILURE(stageAWinBeforeTwoFaultyPages(site, "stall", "10m 00s", 10));
 
   QProcess portal;
   start(portal, FASTCLOCK_PORTAL_PROGRAM, {"20"});
@@ -77,6 +86,56 @@ TEST_F(StalledRefreshTest, AWinReadBeforeTwoStalledRowsReachesThePortalAndCancel
   EXPECT_TRUE(list.contains("220000000102\r\n0.00\r\nS2\r\n1.00\r\n0\r\n1\r\n2 days\r\n"));
   EXPECT_GE(stalledRequests, 1);
   EXPECT_EQ(requestsAfterTheStall, 0);
+}
+
+// Pages that stop halfway at every request (their server announces more than it sends and
+// holds the connection) bring nothing new once their first half has come: each is given up 30
+// seconds on, and two in a row end the run. The win read before them reaches the portal about
+// a minute after the first of them was asked for, and its group, satisfied, keeps its other
+// auction from the sniper when that falls due two minutes after the start.
+TEST_F(StalledRefreshTest, AWinReadBeforeTwoPagesThatStopHalfwayReachesThePortalInAMinute) {
+  tarnwick::tools::PracticeSite site;
+  // On the portal's clock, twenty times fast, the group's other auction falls due (20 minutes
+  // before its end) two minutes after the start.
+  ASSERT_NO_FATAL_FAILURE(stageAWinBeforeTwoFaultyPages(site, "halfway", "1h 00m", 60));
+
+  QProcess portal;
+  start(portal, FASTCLOCK_PORTAL_PROGRAM, {"20"});
+  QElapsedTimer clock;
+  clock.start();
+  qint64 firstStalledAskedFor = -1;
+  const bool won = waitFor(
+      [&] {
+        if (firstStalledAskedFor < 0 &&
+            site.requestCount("/ws/eBayISAPI.dll?ViewItem&item=220000000101") > 0)
+          firstStalledAskedFor = clock.elapsed();
+        return readFile(workPath("groups.tnq")).endsWith("PAIR\r\none of two\r\n0\r\n") &&
+               readFile(workPath("lvshowall.txt")).contains("\r\nWON\r\nUSD\r\nPAIR\r\n");
+      },
+      200000);
+  const qint64 winReached = clock.elapsed();
+  const int requestsAfterTheStall =
+      site.requestCount("/ws/eBayISAPI.dll?ViewItem&item=220000000103");
+  // The check refuses the group's other auction once it is due.
+  const bool refused = won && waitFor(
+                                  [&] {
+                                    return readFile(workPath("lvshowall.txt"))
+                                        .contains("220000000103\r\n5.00\r\nGROUP SATISFIED B\r\n");
+                                  },
+                                  120000);
+  endPrograms(portal, site);
+  ASSERT_TRUE(won) << readFile(workPath("groups.tnq")).constData();
+  ASSERT_GE(firstStalledAskedFor, 0);
+  EXPECT_GE(winReached - firstStalledAskedFor, 55000);
+  EXPECT_LE(winReached - firstStalledAskedFor, 80000)
+      << "rows that brought nothing new held the run";
+  EXPECT_EQ(requestsAfterTheStall, 0);
+  EXPECT_TRUE(refused);
+  EXPECT_FALSE(QFile::exists(workPath("tnsnip.log")));
+  EXPECT_EQ(readFile(workPath("cancPAIR.TDL")), "220000000401\r\n220000000103\r\n");
+  const QByteArray list = readFile(workPath("lvshowall.txt"));
+  EXPECT_TRUE(list.contains("220000000101\r\n0.00\r\nS1\r\n1.00\r\n0\r\n1\r\n2 days\r\n"));
+  EXPECT_TRUE(list.contains("220000000102\r\n0.00\r\nS2\r\n1.00\r\n0\r\n1\r\n2 days\r\n"));
 }
 
 // Pages that keep coming are read, however long they take: two that trickle for 40 seconds each

@@ -5,8 +5,10 @@
 // every four minutes, come every twelve seconds.)
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
+#include <functional>
 
 #include "PortalOnDisplayFixture.h"
 
@@ -21,6 +23,80 @@ class UnattendedPortalTest : public PortalOnDisplayFixture {
   }
   // Whether the refresh agent's window is shown on the display.
   static bool agentWindowOpen() { return windowOpen("Tarnwick Refresh Data Agent"); }
+  // The portal's item box typed into, five keys at a time, until open() has held for twenty
+  // more keys (or for limitMs in all); a number grown too long for an item before then is typed
+  // anew. Then OK, the next in the tab order: the number is no item of the site, which says so
+  // in a box, left open. Every key reached the item box when the site is asked for the number
+  // typed. The windows active while open() held are in activeWhileOpen.
+  struct Typing {
+    QString typed;
+    QStringList activeWhileOpen;
+  };
+  Typing typeIntoThePortalWhile(const std::function<bool()>& open, int limitMs) {
+    Typing typing;
+    int typedWhileOpen = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (typedWhileOpen < 20 && clock.elapsed() < limitMs) {
+      if (typedWhileOpen == 0 && typing.typed.size() >= 60) {
+        xdotool({"key", "ctrl+a", "BackSpace"});
+        typing.typed.clear();
+      }
+      const QString keys = QString::number(10001 + typing.typed.size() / 5);
+      xdotool({"type", "--delay", "40", keys});
+      typing.typed += keys;
+      if (open()) {
+        typedWhileOpen += 5;
+        typing.activeWhileOpen << activeWindowName();
+      } else {
+        QThread::msleep(700);
+      }
+    }
+    if (typedWhileOpen < 20) {
+      ADD_FAILURE() << "open() never held long enough: " << dialogs().constData();
+      return typing;
+    }
+    xdotool({"key", "--delay", "100", "Tab", "space"});
+    EXPECT_TRUE(waitFor(
+        [&] {
+          return site_.requestCount("/ws/eBayISAPI.dll?ViewItem&item=" +
+                                    typing.typed.toStdString());
+        },
+        20000))
+        << "typed " << typing.typed.toStdString();
+    EXPECT_TRUE(waitFor([] { return windowOpen("Warning"); }, 20000)) << dialogs().constData();
+    return typing;
+  }
+  // Starts the portal on a watched live auction whose refresh result cannot be written, types
+  // into its item box until the agent's box saying so has been open for twenty keys, then
+  // presses OK (the number is no item: the portal says so), answers the portal's box, ends the
+  // portal and answers the agent's box, which tells told.
+  void typeWhileTheAgentsBoxComes(const QByteArray& told) {
+    ASSERT_TRUE(QDir(work_).mkpath("newgrid.lv/kept"));
+    writeFile(workPath("lvshowall.txt"),
+              "220000000101\r\n0.00\r\nA\r\n1.00\r\n0\r\n1\r\n2 days\r\nUSD\r\nIND\r\n");
+    writeFile(workPath("lvAllTdate.txt"), "220000000101\r\n" + endsIn(2880) + "\r\n1\r\n");
+    removeTraceLogs();
+    const qsizetype toldBefore = dialogs().count(told);
+    ASSERT_NO_FATAL_FAILURE(startPortal("edtRefreshInterval=200\r\n"));
+    activatePortal();
+    const std::string portalWindow = kPortalWindow.toStdString();
+    ASSERT_EQ(activeWindowName().toStdString(), portalWindow);
+    const auto agentBoxOpen = [] { return windowOpen("Tarnwick Refresh Grid"); };
+    const Typing typing = typeIntoThePortalWhile(agentBoxOpen, 240000);
+    ASSERT_FALSE(typing.activeWhileOpen.isEmpty()) << "no box of the agent came up";
+    for (const QString& active : typing.activeWhileOpen)
+      EXPECT_EQ(active.toStdString(), portalWindow);
+    xdotool({"key", "Return"});
+    // The portal ends first, so that it starts no other agent once this one has ended; then the
+    // buyer answers the agent's box, and its run ends.
+    portal_.kill();
+    portal_.waitForFinished(5000);
+    answerBox("Tarnwick Refresh Grid");
+    EXPECT_TRUE(waitFor([] { return !agentWindowOpen(); }, 10000));
+    // A box is logged once it is answered.
+    EXPECT_EQ(dialogs().count(told), toldBefore + 1) << dialogs().constData();
+  }
 };
 
 // The add of an item whose page never comes gives up in a box (five minutes after the start);
@@ -98,50 +174,37 @@ TEST_F(UnattendedPortalTest, AgentWindowTakesNoKeyFromThePortal) {
   activatePortal();
   const std::string portalWindow = kPortalWindow.toStdString();
   ASSERT_EQ(activeWindowName().toStdString(), portalWindow);
-  // Typed five keys a second until the agent's window has been open for twenty more; a number
-  // grown too long for an item before it came up is typed anew. (While an agent of another
-  // test is open the portal rightly waits for it: the next countdown starts this one.)
-  QString typed;
-  QStringList activeWhileAgentOpen;
-  int typedWhileOpen = 0;
-  QElapsedTimer typing;
-  typing.start();
-  while (typedWhileOpen < 20 && typing.elapsed() < 120000) {
-    if (typedWhileOpen == 0 && typed.size() >= 60) {
-      xdotool({"key", "ctrl+a", "BackSpace"});
-      typed.clear();
-    }
-    const QString keys = QString::number(10001 + typed.size() / 5);
-    xdotool({"type", "--delay", "40", keys});
-    typed += keys;
-    if (agentWindowOpen()) {
-      typedWhileOpen += 5;
-      activeWhileAgentOpen << activeWindowName();
-    } else {
-      QThread::msleep(700);
-    }
-  }
-  ASSERT_GE(typedWhileOpen, 20) << "no agent window came up";
-  for (const QString& active : activeWhileAgentOpen) EXPECT_EQ(active.toStdString(), portalWindow);
-  // OK, the next in the tab order: the number is no item of the site, which says so in a box.
-  xdotool({"key", "--delay", "100", "Tab", "space"});
-  EXPECT_TRUE(waitFor(
-      [&] { return site_.requestCount("/ws/eBayISAPI.dll?ViewItem&item=" + typed.toStdString()); },
-      20000))
-      << "typed " << typed.toStdString();
-  const auto itemNotFoundOpen = [] {
-    return !xdotool({"search", "--onlyvisible", "--name", "^Warning$"}).trimmed().isEmpty();
-  };
-  ASSERT_TRUE(waitFor(itemNotFoundOpen, 20000)) << dialogs().constData();
+  // (While an agent of another test is open the portal rightly waits for it: the next
+  // countdown starts this one.)
+  const Typing typing = typeIntoThePortalWhile(agentWindowOpen, 120000);
+  ASSERT_FALSE(typing.activeWhileOpen.isEmpty()) << "no agent window came up";
+  for (const QString& active : typing.activeWhileOpen)
+    EXPECT_EQ(active.toStdString(), portalWindow);
   EXPECT_TRUE(agentWindowOpen());
   xdotool({"key", "Return"});
   EXPECT_TRUE(waitFor([&] { return dialogs().contains("|Item not found|"); }, 10000))
       << dialogs().constData();
 }
 
-// A box of the agent, which works in the background, comes up without the keyboard too: its
-// file error ("Cannot open file lvshowall.txt", in a folder without the list) is shown while the
-// portal's window stays the active one.
+// A refresh whose result cannot be written ("newgrid.lv" a folder the portal cannot remove)
+// says so in a box of the agent, "Cannot replace newgrid.lv: ...", which comes up while the
+// buyer types into the portal without taking a key: every key typed arrives in the item box,
+// and the portal's window stays the active one while the box is open. (Refresh every ten
+// seconds on the fast clock; a page given up takes thirty.)
+TEST_F(UnattendedPortalTest, AgentsBoxForAResultItCannotWriteTakesNoKeyFromThePortal) {
+  for (const char* road : {"every page read", "its page given up"}) {
+    SCOPED_TRACE(road);
+    site_.control(std::string(road) == "every page read" ? "reset=faults"
+                                                         : "page=item:220000000101&fault=stall");
+    ASSERT_NO_FATAL_FAILURE(
+        typeWhileTheAgentsBoxComes("|Cannot replace newgrid.lv: Is a directory|"));
+  }
+}
+
+// A box of the agent, which works in the background, comes up without the keyboard too: its// A box
+// of the agent, which works in the background, comes up without the keyboard too: its file error
+// ("Cannot open file lvshowall.txt", in a folder without the list) is shown while the portal's
+// window stays the active one.
 TEST_F(UnattendedPortalTest, AgentsBoxTakesNoKeyFromThePortal) {
   ASSERT_NO_FATAL_FAILURE(startPortal("edtRefreshInterval=100000\r\n"));
   activatePortal();
@@ -151,11 +214,7 @@ TEST_F(UnattendedPortalTest, AgentsBoxTakesNoKeyFromThePortal) {
   ASSERT_TRUE(QDir().mkpath(runDir_));
   QProcess agent;
   start(agent, workPath("rerav.iru"), {}, "* => OK\n", "agent");
-  const auto boxOpen = [] {
-    return !xdotool({"search", "--onlyvisible", "--name", "^Tarnwick Refresh Grid$"})
-                .trimmed()
-                .isEmpty();
-  };
+  const auto boxOpen = [] { return windowOpen("Tarnwick Refresh Grid"); };
   const bool shown = waitFor(boxOpen, 20000);
   const std::string active = activeWindowName().toStdString();
   agent.kill();

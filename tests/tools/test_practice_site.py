@@ -299,6 +299,26 @@ class ControlAndCounter(SiteTestCase):
             self.site.get(ITEM_QUERY + "220000000101", timeout=1.0)
         self.assertEqual(self.site.get(ITEM_QUERY + "220000000101")[0], 200)
 
+    def test_halfway_page_announces_the_whole_page_and_stops_halfway_at_every_request(self):
+        self.site.control(page="item:220000000101", fault="halfway")
+        for _ in range(2):
+            connection = http.client.HTTPConnection("127.0.0.1", self.site.port, timeout=1.0)
+            try:
+                connection.request("GET", ITEM_QUERY + "220000000101")
+                reply = connection.getresponse()
+                self.assertEqual(reply.status, 200)
+                length = int(reply.getheader("Content-Length"))
+                half = b""
+                while len(half) < length // 2:
+                    half += reply.read1(length // 2 - len(half))
+                self.assertTrue(half.startswith(b"<html>"))
+                with self.assertRaises((TimeoutError, socket.timeout)):
+                    reply.read1(length)
+            finally:
+                connection.close()
+        self.site.control(page="item:220000000101", fault="none")
+        self.assertIn("</html>", self.item_page("220000000101"))
+
     def test_redirect_sends_to_a_location_that_serves_its_own_page(self):
         location = ITEM_QUERY + "220000000101"
         self.site.control(page="item:220000000102", fault="redirect", location=location,

@@ -145,25 +145,42 @@ class SiteHandler(http.server.BaseHTTPRequestHandler):
             body = drop_closing_tag(body)
         elif fault == "oversize":
             body = pad_past_bound(body)
+        if fault == "halfway":
+            self.send_halfway(body)
+            return
         trickle = self.state.trickle_for(key)
         if trickle:
             self.send_trickled(body, trickle)
             return
         self.send_body(200, body)
 
-    def send_trickled(self, body, milliseconds):
-        """Sends the header lines at once, then the body in pieces, one a second, the last
-        milliseconds after the header: a page that keeps coming, slowly."""
+    def send_page_header(self, body):
+        """Sends the header lines of a page of body's length on their own; False for a HEAD
+        request, which gets no body."""
         self.send_response(200)
         self.send_header("Content-Type", "text/html")
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
-        if self.command == "HEAD":
+        return self.command != "HEAD"
+
+    def send_trickled(self, body, milliseconds):
+        """Sends the header lines at once, then the body in pieces, one a second, the last
+        milliseconds after the header: a page that keeps coming, slowly."""
+        if not self.send_page_header(body):
             return
         pieces = max(1, round(milliseconds / 1000.0))
         for piece in range(pieces):
             time.sleep(milliseconds / 1000.0 / pieces)
             self.wfile.write(body[piece * len(body) // pieces:(piece + 1) * len(body) // pieces])
+
+    def send_halfway(self, body):
+        """Announces the whole page, sends its first half and then holds the connection open
+        and silent, as a server that stops halfway through a page."""
+        if not self.send_page_header(body):
+            return
+        self.wfile.write(body[:len(body) // 2])
+        self.wfile.flush()
+        self.hold_without_reply()
 
     def hold_without_reply(self):
         """Keeps the connection open and silent until the client goes (or STALL_LIMIT)."""
