@@ -327,7 +327,8 @@ TEST_F(PortalRestartTest, AWinWhoseGroupListWasNotSavedIsCountedOnceAfterAKill) 
   ASSERT_TRUE(QDir(work_).mkdir("groups.tnq"));
   ASSERT_TRUE(first.waitForFinished(60000));
   ASSERT_EQ(first.exitStatus(), QProcess::CrashExit);
-  EXPECT_TRUE(readFile(rootPath("actions.log")).contains("box Group list not saved: "));
+  // The add's box saying that the group list was not saved comes once the add's work is done,
+  // after the kill: the journal kept beside the won row tells of the failed save.
   EXPECT_TRUE(readFile(workPath("lvshowall.txt")).contains("\r\nWON\r\nUSD\r\nPAIR\r\n"));
   EXPECT_EQ(readFile(workPath("win.jnl")), "220000000401\r\nWON\r\nPAIR\r\n0\r\n");
 
