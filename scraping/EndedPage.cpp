@@ -1,5 +1,6 @@
 // Reading an ended item page for the member, and whether a page is the item's at all. One rule
 // serves both programs: the portal when an auction is added, the agent at every refresh.
+#include <algorithm>
 #include <string>
 
 #include "lib/StringList.h"
@@ -64,11 +65,14 @@ AnsiString TEbayScraper::getWinningBid(const TStringList& page) const {
     ++i;
   }
   while (i < window.size() && isCurrencyCharacter(window[i])) ++i;
-  // The amount: digits and its point, the thousands commas left out.
+  // The amount: digits and its point, the thousands commas left out. Points without a digit, or
+  // two of them, are no amount: they would stand in the row's price where no total reads them.
   std::string amount;
   for (; i < window.size() && (isDigit(window[i]) || window[i] == '.' || window[i] == ','); ++i)
     if (window[i] != ',') amount += window[i];
-  return isNumericText(AnsiString(amount)) ? AnsiString(amount) : AnsiString("***");
+  const bool decimal = std::any_of(amount.begin(), amount.end(), isDigit) &&
+                       std::count(amount.begin(), amount.end(), '.') <= 1;
+  return decimal ? AnsiString(amount) : AnsiString("***");
 }
 
 AnsiString TEbayScraper::endedAuctionPrice(const TStringList& page,

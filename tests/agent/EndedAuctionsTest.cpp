@@ -59,6 +59,11 @@ TEST_F(EndedAuctions, WinningBidReadsInItsOwnCurrency) {
       {"<td>CHF 18.60 (reserve met)</td>", "18.60"},
       {"<td>--</td>", "***"},
       {"<td>none, 3 bids</td>", "***"},
+      // Points without a digit, or two of them, read as no amount at all.
+      {"<td>...</td>", "***"},
+      {"<td>US $.</td>", "***"},
+      {"<td>EUR 1.234.567</td>", "***"},
+      {"<td>US $20.00.</td>", "***"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bidCell);
