@@ -164,7 +164,7 @@ void TfrmMain::tellRowsWithoutEndTimeEntry() {
     const TListItem* row = lvShowAll->Items()->Item(i);
     double snipe = 0;
     if (findRowByCaption(lvAllTdate, row->Caption()) || snipeOf(row, snipe) == Snipe::none ||
-        isOverState(cellText(row, siEnds)))
+        isEndedState(cellText(row, siEnds)))
       continue;
     tellNotLaunchedOnce(row->Caption(), endNotKnown);
   }

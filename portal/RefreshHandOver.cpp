@@ -24,10 +24,6 @@ constexpr const char* agentProgram = TARNWICK_AGENT_PROGRAM;
 // A won state word: "WON" anywhere in it, "WON -" and a count of units included.
 bool isWonText(const AnsiString& ends) { return ends.Pos("WON") > 0; }
 
-// A state word of an auction that has ended: the over states, and the agent's word for units
-// won that are no whole number.
-bool isEndedText(const AnsiString& ends) { return isOverState(ends) || ends == unitsNotWholeState; }
-
 }  // namespace
 
 void TfrmMain::applyRefreshedState(TListItem* row, const AnsiString& state) {
@@ -154,7 +150,7 @@ void TfrmMain::loadFreshGridData() {
       // read before an add read the end. Taking the word away would show time left until the
       // next run, and for a win let that run count it against its group again.
       const AnsiString ends = cellText(row, siEnds);
-      if (isEndedText(ends) && !isEndedText(state)) continue;
+      if (isEndedState(ends) && !isEndedState(state)) continue;
       if (isWonText(ends) && !isWonText(state)) continue;
       setCellText(row, siCurrent, current);
       setCellText(row, siBids, bids);

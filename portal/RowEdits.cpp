@@ -156,7 +156,7 @@ void TfrmMain::DeleteEnded1Click(TObject* Sender) {
   // End-time entries stay: the dispatch check drops entries that have no row.
   bool deleted = false;
   for (int i = 0; i < lvShowAll->Items()->Count();) {
-    if (isOverState(cellText(lvShowAll->Items()->Item(i), siEnds))) {
+    if (isEndedState(cellText(lvShowAll->Items()->Item(i), siEnds))) {
       rememberDeletedAuction(lvShowAll->Items()->Item(i));
       lvShowAll->Items()->Delete(i);
       deleted = true;

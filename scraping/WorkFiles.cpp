@@ -28,3 +28,7 @@ AnsiString oneLine(const AnsiString& text) {
 bool isOverState(const AnsiString& ends) {
   return ends.Pos("WON") > 0 || ends.Pos("LOST") > 0 || ends.Pos("ENDED") > 0;
 }
+
+bool isEndedState(const AnsiString& ends) {
+  return isOverState(ends) || ends == unitsNotWholeState;
+}

@@ -60,3 +60,7 @@ bool isOverState(const AnsiString& ends);
 // member a number of units that is no whole number. The auction is over, though the word is no
 // over state above: the agent reads such a row's pages again at every run.
 inline constexpr const char* unitsNotWholeState = "...";
+
+// Whether an ends cell says the auction has ended: an over state, or unitsNotWholeState. What
+// the portal asks of its rows (the agent asks isOverState, to read "..." rows again).
+bool isEndedState(const AnsiString& ends);

@@ -183,7 +183,7 @@ TEST_F(DispatchTest, DueAuctionOfASatisfiedGroupIsMarkedOnceAndKeepsWaiting) {
 // A stored snipe amount that is no plain positive decimal is not handed over, nor is an
 // auction whose end is not known (an end text that does not read, or no end-time entry at
 // all): the user is told once for each in the run, and the schedule's flags come back. "0.00"
-// still means no snipe, and rows without a snipe amount are not spoken of.
+// still means no snipe, and rows without a snipe amount, or ended ones, are not spoken of.
 TEST_F(DispatchTest, AmountThatIsNoAmountOrAnUnknownEndIsToldOnceAndNotHandedOver) {
   watched("301", "1.2.3", endIn(120));
   watched("302", "-5", endIn(120));
@@ -194,6 +194,7 @@ TEST_F(DispatchTest, AmountThatIsNoAmountOrAnUnknownEndIsToldOnceAndNotHandedOve
   addWatched("306");                                      // no end-time entry, no snipe amount
   setCellText(addWatched("307"), siSnipeAmount, "5.00");  // no end-time entry
   addRow(frmMain->lvShowAll, {"308", "0.00", "auction prior close", "", "", "", "LOST", "", "IND"});
+  addRow(frmMain->lvShowAll, {"310", "5.00", "Title", "1.00", "1", "2", "...", "USD", "IND"});
   frmMain->SetdoEbaySync(true);
   frmMain->SetdoRefreshLVShowAll(true);
   for (int check = 0; check < 2; ++check) {

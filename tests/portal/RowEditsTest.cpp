@@ -180,6 +180,7 @@ TEST_F(RowEditsTest, DeleteAllClearsBothListsAndDeletesBothFiles) {
   EXPECT_TRUE(boxes_.empty());
 }
 
+// "..." (units won that are no whole number) is an ended auction's word too.
 TEST_F(RowEditsTest, DeleteEndedRemovesWonLostAndEndedRowsOnly) {
   frmMain->lvShowAll->Items()->Clear();
   addWatched("1", "WON -1-");
@@ -188,9 +189,11 @@ TEST_F(RowEditsTest, DeleteEndedRemovesWonLostAndEndedRowsOnly) {
   addWatched("4", "ACTIVE");
   addWatched("5", "2 days");
   addWatched("6", "won");
+  addWatched("7", "...");
+  addWatched("8", "....");
   addRow(frmMain->lvAllTdate, {"1", "12/08/26 21:05:00", "1"});
   frmMain->DeleteEnded1->Click();
-  EXPECT_EQ(captionsOf(frmMain->lvShowAll), (Cells{"4", "5", "6"}));
+  EXPECT_EQ(captionsOf(frmMain->lvShowAll), (Cells{"4", "5", "6", "8"}));
   EXPECT_EQ(captionsOf(frmMain->lvAllTdate), Cells{"1"});
 }
 
