@@ -181,15 +181,19 @@ void TCppWebBrowser::Request(const AnsiString& url, std::uint64_t load) {
   QObject::connect(reply, &QNetworkReply::requestSent, &loader_->context, moved);
   QObject::connect(reply, &QNetworkReply::metaDataChanged, &loader_->context,
                    [answered] { answered(0); });
+  // Nothing of the body is read before the reply ends, so what waits in it is what has come.
+  // Every arrival tells: the progress signal holds back a report that follows the one before
+  // within a tenth of a second, and so never tells bytes after which nothing more comes (a
+  // page that stops halfway, its first half sent with the header).
+  QObject::connect(reply, &QNetworkReply::readyRead, &loader_->context,
+                   [reply, answered] { answered(reply->bytesAvailable()); });
   // A reply that says or shows it is longer than a page may be is given up at once, before
   // it fills the memory.
   QObject::connect(reply, &QNetworkReply::downloadProgress, &loader_->context,
-                   [this, url, current, answered](qint64 received, qint64 total) {
+                   [this, url, current](qint64 received, qint64 total) {
                      if (!current()) return;
                      if (received > MaxDocumentBytes || total > MaxDocumentBytes)
                        Fail(url, TNavigateFailure::TooLong);
-                     else
-                       answered(received);
                    });
   QObject::connect(reply, &QNetworkReply::finished, &loader_->context, [this, reply, url, current] {
     reply->deleteLater();

@@ -274,7 +274,8 @@ TEST_F(Browser, TheServersAnswerShowsAsReplyProgress) {
 
 // Each report of a reply's progress tells how much of its body has come: nothing for its
 // header alone, more with each part, the whole body at the end; a request asked again starts
-// from nothing.
+// from nothing. Bytes that came with the header and after which nothing comes (a page that
+// stops halfway) are told too.
 TEST_F(Browser, ReplyProgressTellsHowMuchOfTheBodyHasCome) {
   std::vector<qint64> seen;
   browser->OnReplyProgress = [&](TObject*) { seen.push_back(browser->ReplyBytes()); };
@@ -291,6 +292,12 @@ TEST_F(Browser, ReplyProgressTellsHowMuchOfTheBodyHasCome) {
   const auto before = static_cast<std::ptrdiff_t>(seen.size());
   EXPECT_TRUE(browser->RequestAgain());
   EXPECT_TRUE(Pump([&] { return std::count(seen.begin() + before, seen.end(), 0) > 0; }));
+  seen.clear();
+  const std::string page(3000, 'p');
+  server.Serve("/halfway", TestHttpServer::Reply::Trickled(page, 2, 60000));
+  browser->Navigate(server.Url("/halfway").c_str());
+  EXPECT_TRUE(Pump([&] { return !seen.empty() && seen.back() == 1500; }));
+  browser->Stop();
 }
 
 // A reply or file longer than a page may be is no page: the load fails, whether the server
