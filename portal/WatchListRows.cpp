@@ -33,15 +33,9 @@ bool readAmount(const AnsiString& text, double& value) {
 
 AnsiString amountText(double value) { return FloatToStr(value, pointSettings()); }
 
-bool isPlainAmountText(const AnsiString& text) {
-  // The scraper's numeric text, but with one point at the most, and not that point alone.
-  const std::string& s = text.str();
-  const auto points = std::count(s.begin(), s.end(), '.');
-  return ebayScraper.isNumericText(text) && points <= 1 && text.Length() > points;
-}
-
 bool readSnipeAmount(const AnsiString& text, double& amount) {
-  if (isPlainAmountText(text) && readAmount(text, amount) && isPlainAmountText(amountText(amount)))
+  if (ebayScraper.isPlainAmountText(text) && readAmount(text, amount) &&
+      ebayScraper.isPlainAmountText(amountText(amount)))
     return true;
   amount = 0;
   return false;
@@ -58,7 +52,7 @@ bool isQuantityText(const AnsiString& text) {
 
 bool isSignedAmountText(const AnsiString& text) {
   const bool signed_ = text.Length() > 0 && (text[1] == '-' || text[1] == '+');
-  return isPlainAmountText(signed_ ? text.SubString(2, text.Length() - 1) : text);
+  return ebayScraper.isPlainAmountText(signed_ ? text.SubString(2, text.Length() - 1) : text);
 }
 
 AnsiString cellText(const TListItem* row, int subItem) {

@@ -63,6 +63,9 @@ class TEbayScraper {
   bool isNumericText(const AnsiString& text) const;
   // isNumericText and no point.
   bool isWholeNumberText(const AnsiString& text) const;
+  // A plain decimal: isNumericText with one point at the most, and not that point alone (no
+  // sign, exponent, separator or blank).
+  bool isPlainAmountText(const AnsiString& text) const;
 
   // --- controls, files, windows ---
 

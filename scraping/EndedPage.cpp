@@ -1,6 +1,5 @@
 // Reading an ended item page for the member, and whether a page is the item's at all. One rule
 // serves both programs: the portal when an auction is added, the agent at every refresh.
-#include <algorithm>
 #include <string>
 
 #include "lib/StringList.h"
@@ -70,9 +69,7 @@ AnsiString TEbayScraper::getWinningBid(const TStringList& page) const {
   std::string amount;
   for (; i < window.size() && (isDigit(window[i]) || window[i] == '.' || window[i] == ','); ++i)
     if (window[i] != ',') amount += window[i];
-  const bool decimal = std::any_of(amount.begin(), amount.end(), isDigit) &&
-                       std::count(amount.begin(), amount.end(), '.') <= 1;
-  return decimal ? AnsiString(amount) : AnsiString("***");
+  return isPlainAmountText(AnsiString(amount)) ? AnsiString(amount) : AnsiString("***");
 }
 
 AnsiString TEbayScraper::endedAuctionPrice(const TStringList& page,

@@ -1,4 +1,6 @@
 // The text helpers of the scraping class.
+#include <algorithm>
+
 #include "lib/SysUtils.h"
 #include "scraping/EbayScraper.h"
 
@@ -40,4 +42,10 @@ bool TEbayScraper::isNumericText(const AnsiString& text) const {
 
 bool TEbayScraper::isWholeNumberText(const AnsiString& text) const {
   return isNumericText(text) && text.Pos(".") == 0;
+}
+
+bool TEbayScraper::isPlainAmountText(const AnsiString& text) const {
+  const std::string& s = text.str();
+  const auto points = std::count(s.begin(), s.end(), '.');
+  return isNumericText(text) && points <= 1 && text.Length() > points;
 }

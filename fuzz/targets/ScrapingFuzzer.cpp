@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)s.isBiddingEnded(page);
   (void)s.getWinningBidder(page);
   const AnsiString winningBid = s.getWinningBid(page);
-  FUZZ_REQUIRE(winningBid == "***" || s.isNumericText(winningBid),
+  FUZZ_REQUIRE(winningBid == "***" || s.isPlainAmountText(winningBid),
                "winning bid " + winningBid.str());
   FUZZ_REQUIRE(s.endedAuctionPrice(page, "7.00") == (winningBid == "***" ? "7.00" : winningBid),
                "ended price");
