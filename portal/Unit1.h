@@ -489,6 +489,12 @@ class TfrmMain : public TForm {
   void launchSnipersAfterStartUp();
   // What the check has told this run: item number (upper case) and reason.
   std::set<std::string> toldNotLaunched;
+  // How many times this run has handed each auction to the sniper, by item number (upper case).
+  // A box of the buyer's is open while the schedule runs: the count from before it, compared with
+  // the count after it, tells whether the auction was handed over meanwhile (the status cannot,
+  // as before the start-up has read the end times).
+  std::unordered_map<std::string, int> handOvers;
+  int handOversOf(const AnsiString& item) const;
   // Sets a refreshed row's Ends cell from the agent's state word.
   void applyRefreshedState(TListItem* row, const AnsiString& state);
   // The rows as the last start of the agent handed them over, until its result is applied.
