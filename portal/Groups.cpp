@@ -76,6 +76,7 @@ void TfrmMain::saveGroupsLV() {
     lines.Add(cellText(group, siGroupNote));
     lines.Add(cellText(group, siGroupHowMany));
   }
+  journalRaisedCounts();
   lines.SaveToFile(groupsFileName);
   groupListSaved();
 }

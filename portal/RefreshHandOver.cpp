@@ -87,6 +87,25 @@ void TfrmMain::settlePendingWins(bool changed) {
   }
 }
 
+// The buyer raised a group's count while a win's row waits for its save, the win's count having
+// landed: the journal takes the raised count before it is saved. A start that found it saved
+// beside the journal's lower count would take it for the win's count not saved yet and lower it
+// once more; the journal's raised count beside the old count saved (a kill before the save)
+// still says that the win's count has landed. A lowered count needs no such step: a saved count
+// at or below the journal's says so already.
+void TfrmMain::journalRaisedCounts() {
+  bool raised = false;
+  for (PendingWin& pending : pendingWins) {
+    int journaled = 0, now = 0;
+    if (!pending.countLanded || pending.rowLanded || !readInteger(pending.win.count, journaled) ||
+        !readGroupCount(pending.win.group, now) || now <= journaled)
+      continue;
+    pending.win.count = IntToStr(now);
+    raised = true;
+  }
+  if (raised) saveOrTell("Win journal", [this] { saveWinJournal(journalOfPendingWins()); });
+}
+
 std::vector<JournaledWin> TfrmMain::journalOfPendingWins() const {
   std::vector<JournaledWin> wins;
   for (const PendingWin& pending : pendingWins) wins.push_back(pending.win);

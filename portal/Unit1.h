@@ -406,6 +406,9 @@ class TfrmMain : public TForm {
   // Drops the wins whose two saves have landed: the journal goes with the last of them, and is
   // saved again without them while others wait (changed says that a count in it changed).
   void settlePendingWins(bool changed);
+  // Before the group list is saved: a count raised above the journal's for a win whose count has
+  // landed and whose row waits is saved into the journal first.
+  void journalRaisedCounts();
   std::vector<JournaledWin> journalOfPendingWins() const;
   // Connects the item-number button, the browser bro, the Save button and the row edits of
   // the popup menu to the handlers above.

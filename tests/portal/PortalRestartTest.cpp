@@ -341,6 +341,55 @@ TEST_F(PortalRestartTest, AWinWhoseGroupListWasNotSavedIsCountedOnceAfterAKill) 
   EXPECT_EQ(readFile(workPath("cancPAIR.TDL")), "220000000401\r\n220000000102\r\n");
 }
 
+// A win whose row cannot be saved (a folder stands in the watch list's place) waits in its
+// journal with the lessened count, which is saved. "&Change" gives the group its old count back
+// while the row still waits, and the portal is killed right after that count's save: the
+// journal must not take the raised count for the win's count not saved yet. It did, and the
+// next start lowered the buyer's count once more. (The group list is the buyer's link, moved
+// from one file to another between the two saves, so that the kill comes at the second.)
+TEST_F(PortalRestartTest, ACountRaisedWhileAWinsRowWaitsIsKeptAfterAKillAtItsSave) {
+  tarnwick::tools::PracticeSite site;
+  writeIni(site, "edtEbayMember=tarnbuyer\r\nedtRefreshInterval=100000\r\ncbLogFile=1\r\n");
+  const QByteArray list =
+      "220000000401\r\n0.00\r\nC\r\n1.00\r\n0\r\n1\r\nACTIVE\r\nUSD\r\nPAIR\r\n"
+      "220000000102\r\n5.00\r\nB\r\n1.00\r\n0\r\n1\r\n2 days\r\nUSD\r\nPAIR\r\n";
+  writeFile(workPath("lvshowall.txt"), list);
+  const QByteArray wanting = "IND\r\nalone\r\n1\r\nPAIR\r\none of two\r\n2\r\n";
+  ASSERT_TRUE(QDir(root_.path()).mkdir("mine"));
+  writeFile(rootPath("mine/first.tnq"), wanting);
+  ASSERT_TRUE(QFile::link(rootPath("mine/first.tnq"), workPath("groups.tnq")));
+  writeFile(rootPath("actions"), "wait 1000\nadd 220000000401\nwait 4000\nchange PAIR 2\n");
+  extraEnvironment_ = {{"TARNWICK_TEST_KILL_AFTER_SAVE", "second.tnq"}};
+  QProcess first;
+  start(first, DRIVEN_PORTAL_PROGRAM, {rootPath("actions"), rootPath("actions.log")});
+  const auto logged = [&](const char* line) {
+    return waitFor([&] { return readFile(rootPath("actions.log")).contains(line); }, 30000);
+  };
+  ASSERT_TRUE(logged("ready"));
+  // The watch list cannot be saved from now on.
+  ASSERT_TRUE(QFile::rename(workPath("lvshowall.txt"), rootPath("lvshowall.aside")));
+  ASSERT_TRUE(QDir(work_).mkdir("lvshowall.txt"));
+  ASSERT_TRUE(logged("done add 220000000401"));
+  ASSERT_EQ(readFile(workPath("win.jnl")), "220000000401\r\nWON\r\nPAIR\r\n1\r\n");
+  ASSERT_EQ(readFile(rootPath("mine/first.tnq")),
+            "IND\r\nalone\r\n1\r\nPAIR\r\none of two\r\n1\r\n");
+  ASSERT_TRUE(QFile::copy(rootPath("mine/first.tnq"), rootPath("mine/second.tnq")));
+  ASSERT_TRUE(QFile::remove(workPath("groups.tnq")));
+  ASSERT_TRUE(QFile::link(rootPath("mine/second.tnq"), workPath("groups.tnq")));
+  ASSERT_TRUE(first.waitForFinished(60000));
+  ASSERT_EQ(first.exitStatus(), QProcess::CrashExit);
+  ASSERT_EQ(readFile(workPath("groups.tnq")), wanting) << "killed right after the raised count";
+
+  ASSERT_TRUE(QDir(work_).rmdir("lvshowall.txt"));
+  ASSERT_TRUE(QFile::rename(rootPath("lvshowall.aside"), workPath("lvshowall.txt")));
+  extraEnvironment_.clear();
+  ASSERT_TRUE(runUntilLogged("TAG:formShow2()", "TAG:tmrDynaTimerTimer", 30000));
+  EXPECT_EQ(readFile(workPath("groups.tnq")), wanting);
+  EXPECT_TRUE(readFile(workPath("lvshowall.txt")).contains("\r\nWON\r\nUSD\r\nPAIR\r\n"));
+  EXPECT_FALSE(QFile::exists(workPath("win.jnl")));
+  EXPECT_FALSE(QFile::exists(workPath("cancPAIR.TDL")));
+}
+
 // The buyer keeps the group's cancel file elsewhere through a link of his own. "&Change" to 0
 // writes it at once, through the link, while the portal runs; "&Change" to a count above 0
 // leaves no cancel list under the name (the file the link leads to goes, the link stays); and a
