@@ -52,6 +52,12 @@ void TfrmMain::setEndsState(TListItem* row, const AnsiString& state) {
     setCellText(row, siEnds, state);
     return;
   }
+  // Before the start-up has read the groups (an add while the official time waits), the win has
+  // no count to lessen yet: the row waits for them, not won, and is counted once they are read.
+  if (startUpPending) {
+    winsAfterStartUp.push_back({row->Caption(), state});
+    return;
+  }
   const AnsiString group = cellText(row, siGroup);
   const AnsiString count = countAfterWin(group);
   if (!count.IsEmpty()) {
@@ -61,6 +67,11 @@ void TfrmMain::setEndsState(TListItem* row, const AnsiString& state) {
   setCellText(row, siEnds, state);
   decGroup(group);
   saveWatchList();
+}
+
+void TfrmMain::countWinsAfterStartUp() {
+  for (const auto& [item, state] : std::exchange(winsAfterStartUp, {}))
+    if (TListItem* row = findRowByCaption(lvShowAll, item)) setEndsState(row, state);
 }
 
 void TfrmMain::watchListSaved() {

@@ -396,6 +396,10 @@ class TfrmMain : public TForm {
   void setEndsState(TListItem* row, const AnsiString& state);
   // At start-up, once both lists are read: finishes the wins that the win journal holds.
   void finishJournaledWin();
+  // Wins an add read before the start-up had read the groups (item number and state word), in
+  // the order they came; counted once the groups are read.
+  std::vector<std::pair<AnsiString, AnsiString>> winsAfterStartUp;
+  void countWinsAfterStartUp();
   // A win whose two saves have not both landed: the journal holds it until they have.
   struct PendingWin {
     JournaledWin win;
