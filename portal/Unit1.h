@@ -563,12 +563,16 @@ class TfrmMain : public TForm {
   // saved count that wants wins.
   std::set<std::string> cancelFilesAwaitingCount;
   // Auctions moved from one group to another since the watch list's last save landed (item
-  // numbers), and the groups they left and went to. No cancel file lists such an auction: the
-  // cancel file of the group it left drops it at once, and that of the group it went to lists it
-  // once the move is saved, so no cancel file names an auction that the saved list or the list
-  // on screen has in another group.
-  std::set<std::string> movedSinceWatchListSaved;
+  // number, and the group the saved list has it in), and the groups they left and went to. The
+  // cancel file of the group an auction left drops it at once. That of the group it went to lists
+  // it once the move is saved, or at once when the saved list has it in a group that wants no
+  // more wins too: no cancel file names an auction that the saved list or the list on screen has
+  // in a group that wants wins, and none leaves out one that both have in satisfied groups.
+  std::unordered_map<std::string, std::string> movedSinceWatchListSaved;
   std::set<std::string> cancelFilesAwaitingWatchList;
+  // Whether the auction is kept out of every cancel file as moved: the saved list has it in a
+  // group that wants wins.
+  bool heldFromCancelFiles(const std::string& item) const;
   // Once the watch list's save has landed: the moves are on the disk, and the cancel files of the
   // groups they left and went to are written as the list now has them.
   void groupMovesSaved();
