@@ -241,9 +241,8 @@ void TfrmMain::comGroupChange(TObject* Sender) {
   setCellText(row, siGroup, joined);
   // The cancel file of a satisfied group the auction left stops naming it before the move is
   // saved, so that no kill leaves the sniper cancelling a snipe the buyer now wants; that of a
-  // satisfied group it joined names it once the move is saved.
-  // An auction that the saved list has in a satisfied group is cancelled either way: the group it
-  // joined lists it at once.
+  // satisfied group it joined names it once the move is saved, or at once when the saved list
+  // has it in a satisfied group too (it is cancelled either way).
   if (left != joined) {
     const std::string item = row->Caption().str();
     movedSinceWatchListSaved.emplace(item, left.str());  // the first move's: the saved list's
