@@ -189,9 +189,15 @@ bool TfrmMain::dispatchTo(TListItem* entry, TListItem* row, TDateTime end, doubl
     tellNotLaunched(entry->Caption(), E.Message());
     return false;
   }
+  ++handOvers[UpperCase(entry->Caption()).str()];
   setCellText(entry, siDispatchStatus, dispatched);
   saveDispatchStatus();
   return true;
+}
+
+int TfrmMain::handOversOf(const AnsiString& item) const {
+  const auto found = handOvers.find(UpperCase(item).str());
+  return found == handOvers.end() ? 0 : found->second;
 }
 
 void TfrmMain::launchSniperAndInstrFile(AnsiString iteNo, double snipeAmt, AnsiString currency,
@@ -228,14 +234,19 @@ void TfrmMain::LaunchSniper1Click(TObject* Sender) {
     return;
   }
   const AnsiString item = selected->Caption();
-  const bool waitedWhenAsked = hasDispatchStatus(lvAllTdate, item, waiting);
+  const bool chosenBefore = std::find(launchesAfterStartUp.begin(), launchesAfterStartUp.end(),
+                                      item) != launchesAfterStartUp.end();
+  const int handOversWhenAsked = handOversOf(item);
   MessageDlg(
       "Sniper about to be launched for selected auction. This program will not redispatch the "
       "auction for bidding unless you delete it from the main grid and then add it.",
       mtInformation, {mbOK});
+  // Chosen already while the start-up waits: that choice hands it over (or has, once the
+  // start-up was done while this box was open).
+  if (chosenBefore) return;
   // The schedule ran while the box was open: the check may have handed the auction over
   // meanwhile, as the buyer asked, and it is not handed over a second time.
-  if (waitedWhenAsked && hasDispatchStatus(lvAllTdate, item, dispatched)) {
+  if (handOversOf(item) > handOversWhenAsked) {
     MessageDlg("Auction " + item +
                    " was handed to the sniper by the dispatch check while the \"Launch Sniper\" "
                    "box was open: it is not handed over a second time.",
@@ -245,9 +256,7 @@ void TfrmMain::LaunchSniper1Click(TObject* Sender) {
   // Before the start-up has read the official time, the end times and the groups, nothing is
   // handed over: the auction is, once they are read.
   if (startUpPending) {
-    if (std::find(launchesAfterStartUp.begin(), launchesAfterStartUp.end(), item) ==
-        launchesAfterStartUp.end())
-      launchesAfterStartUp.push_back(item);
+    launchesAfterStartUp.push_back(item);
     return;
   }
   launchSniperFor(item);

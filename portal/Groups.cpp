@@ -11,7 +11,7 @@
 // other group, so a kill between two steps never leaves the sniper cancelling the snipes of a
 // group that wants wins. Its auctions follow the same order: an auction moved out of a
 // satisfied group leaves its cancel file before the move is saved, one moved in joins it once
-// the move is saved.
+// the move is saved (at once when the saved list has it in a satisfied group too).
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
@@ -39,6 +39,14 @@ void showError(const char* text) { MessageDlg(text, mtError, {mbOK}); }
 // "groups.tnq", a run of digits too long) holds nothing back.
 bool wantsWins(const TListItem* group) {
   return StrToIntDef(cellText(group, siGroupHowMany), 1) > 0;
+}
+
+// Whether the dispatch hands over the auctions of the group of that name: those of "IND", of a
+// name that is no group of the list, and of a group that wants wins.
+bool groupWantsWins(const TListView* groups, const AnsiString& name) {
+  if (name == independent) return true;
+  const TListItem* group = findRowByCaption(groups, name);
+  return !group || wantsWins(group);
 }
 
 // Removes the cancel file of a group that wants wins again, by the name launchCancelSnipesText
@@ -76,6 +84,7 @@ void TfrmMain::saveGroupsLV() {
     lines.Add(cellText(group, siGroupNote));
     lines.Add(cellText(group, siGroupHowMany));
   }
+  journalRaisedCounts();
   lines.SaveToFile(groupsFileName);
   groupListSaved();
 }
@@ -156,6 +165,16 @@ void TfrmMain::followCount(const TListItem* group) {
   if (wantsWins(group)) {
     cancelFilesAwaitingCount.erase(group->Caption().str());
     removeCancelFile(group->Caption());
+    // Auctions that the saved list has in this group and the screen in another satisfied one
+    // leave that group's cancel file: the saved list wants them sniped now. (The groups are
+    // gathered first: a box that a failed write shows runs the schedule, which may save the
+    // list.)
+    std::set<std::string> groupsOfMoved;
+    for (const auto& [item, saved] : movedSinceWatchListSaved)
+      if (saved == group->Caption().str())
+        if (const TListItem* row = findRowByCaption(lvShowAll, item.c_str()))
+          groupsOfMoved.insert(cellText(row, siGroup).str());
+    for (const std::string& name : groupsOfMoved) renewCancelFileAfterMove(name.c_str(), true);
   } else {
     cancelFilesAwaitingCount.insert(group->Caption().str());
   }
@@ -222,12 +241,15 @@ void TfrmMain::comGroupChange(TObject* Sender) {
   setCellText(row, siGroup, joined);
   // The cancel file of a satisfied group the auction left stops naming it before the move is
   // saved, so that no kill leaves the sniper cancelling a snipe the buyer now wants; that of a
-  // satisfied group it joined names it once the move is saved.
+  // satisfied group it joined names it once the move is saved, or at once when the saved list
+  // has it in a satisfied group too (it is cancelled either way).
   if (left != joined) {
-    movedSinceWatchListSaved.insert(row->Caption().str());
+    const std::string item = row->Caption().str();
+    movedSinceWatchListSaved.emplace(item, left.str());  // the first move's: the saved list's
     cancelFilesAwaitingWatchList.insert(left.str());
     cancelFilesAwaitingWatchList.insert(joined.str());
     renewCancelFileAfterMove(left, true);
+    if (!heldFromCancelFiles(item)) renewCancelFileAfterMove(joined, false);
   }
   saveWatchList();
 }
@@ -269,9 +291,12 @@ int TfrmMain::totalInGroup(AnsiString grpNm) {
 
 bool TfrmMain::stlNdPrchseFrmGrp(AnsiString grp) {
   logLine("TAG:stlNdPrchseFrmGrp(AnsiString grp)");
-  if (grp == independent) return true;
-  const TListItem* group = findRowByCaption(lvGroups, grp);
-  return !group || wantsWins(group);
+  return groupWantsWins(lvGroups, grp);
+}
+
+bool TfrmMain::heldFromCancelFiles(const std::string& item) const {
+  const auto moved = movedSinceWatchListSaved.find(item);
+  return moved != movedSinceWatchListSaved.end() && groupWantsWins(lvGroups, moved->second.c_str());
 }
 
 bool TfrmMain::readGroupCount(const AnsiString& groupName, int& count) {
@@ -361,7 +386,7 @@ std::unordered_map<std::string, TStringList> TfrmMain::cancelLists(
     const TListItem* row = lvShowAll->Items()->Item(i);
     const std::string item = row->Caption().str(), group = cellText(row, siGroup).str();
     watched.insert(item);
-    if (ofGroup(group) && !movedSinceWatchListSaved.contains(item)) lists[group].Add(item.c_str());
+    if (ofGroup(group) && !heldFromCancelFiles(item)) lists[group].Add(item.c_str());
   }
   for (const auto& [group, items] : deletedFromGroups) {
     if (!ofGroup(group)) continue;
@@ -371,11 +396,11 @@ std::unordered_map<std::string, TStringList> TfrmMain::cancelLists(
   return lists;
 }
 
-// An auction moved since the last save is not remembered: the saved list may have it in another
-// group, and its cancel file did not list it yet.
+// An auction moved since the last save out of a group that wants wins in the saved list is not
+// remembered: no cancel file listed it yet.
 void TfrmMain::rememberDeletedAuction(const TListItem* row) {
   const AnsiString group = cellText(row, siGroup);
-  if (group == independent || movedSinceWatchListSaved.contains(row->Caption().str())) return;
+  if (group == independent || heldFromCancelFiles(row->Caption().str())) return;
   std::vector<AnsiString>& items = deletedFromGroups[group.str()];
   if (std::find(items.begin(), items.end(), row->Caption()) == items.end())
     items.push_back(row->Caption());

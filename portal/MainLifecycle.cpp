@@ -85,6 +85,7 @@ void TfrmMain::formShow2() {
     ebayScraper.fillListFromLVCaptions(comGroup, lvGroups);
   }
   finishJournaledWin();
+  countWinsAfterStartUp();
   renewCancelFiles();
   laVer->SetCaption(runningProgramVersionCaption());
   laAboutLine->SetCaption(aboutTextLine);

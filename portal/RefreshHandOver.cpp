@@ -48,6 +48,12 @@ void TfrmMain::setEndsState(TListItem* row, const AnsiString& state) {
     setCellText(row, siEnds, state);
     return;
   }
+  // Before the start-up has read the groups (an add while the official time waits), the win has
+  // no count to lessen yet: the row waits for them, not won, and is counted once they are read.
+  if (startUpPending) {
+    winsAfterStartUp.push_back({row->Caption(), state});
+    return;
+  }
   const AnsiString group = cellText(row, siGroup);
   const AnsiString count = countAfterWin(group);
   if (!count.IsEmpty()) {
@@ -57,6 +63,11 @@ void TfrmMain::setEndsState(TListItem* row, const AnsiString& state) {
   setCellText(row, siEnds, state);
   decGroup(group);
   saveWatchList();
+}
+
+void TfrmMain::countWinsAfterStartUp() {
+  for (const auto& [item, state] : std::exchange(winsAfterStartUp, {}))
+    if (TListItem* row = findRowByCaption(lvShowAll, item)) setEndsState(row, state);
 }
 
 void TfrmMain::watchListSaved() {
@@ -81,6 +92,25 @@ void TfrmMain::settlePendingWins(bool changed) {
     // The journal saved before stays: the wins it holds besides have landed, and a start finds
     // their rows won and their counts saved, so it sets nothing for them.
   }
+}
+
+// The buyer raised a group's count while a win's row waits for its save, the win's count having
+// landed: the journal takes the raised count before it is saved. A start that found it saved
+// beside the journal's lower count would take it for the win's count not saved yet and lower it
+// once more; the journal's raised count beside the old count saved (a kill before the save)
+// still says that the win's count has landed. A lowered count needs no such step: a saved count
+// at or below the journal's says so already.
+void TfrmMain::journalRaisedCounts() {
+  bool raised = false;
+  for (PendingWin& pending : pendingWins) {
+    int journaled = 0, now = 0;
+    if (!pending.countLanded || pending.rowLanded || !readInteger(pending.win.count, journaled) ||
+        !readGroupCount(pending.win.group, now) || now <= journaled)
+      continue;
+    pending.win.count = IntToStr(now);
+    raised = true;
+  }
+  if (raised) saveOrTell("Win journal", [this] { saveWinJournal(journalOfPendingWins()); });
 }
 
 std::vector<JournaledWin> TfrmMain::journalOfPendingWins() const {

@@ -70,10 +70,9 @@ bool sameSnipeAmount(const AnsiString& a, const AnsiString& b) {
 // meanwhile, with the cell (named by what: "snipe amount", "quantity") as it was then. The
 // sniper is not handed the same auction a second time (what it does with two instructions is its
 // own affair); the buyer is told at once what the sniper has and how to hand over the new value.
-void tellWhenHandedOverMeanwhile(const TListView* endTimes, const AnsiString& item,
-                                 bool waitedWhenAsked, const char* what, const AnsiString& before,
-                                 const AnsiString& after) {
-  if (!waitedWhenAsked || !hasDispatchStatus(endTimes, item, "0")) return;
+void tellWhenHandedOverMeanwhile(bool handedOverMeanwhile, const AnsiString& item, const char* what,
+                                 const AnsiString& before, const AnsiString& after) {
+  if (!handedOverMeanwhile) return;
   MessageDlg("Auction " + item + " was handed to the sniper while its " + what +
                  " was being changed: the sniper has the " + what + " " + before + ", not " +
                  after + ". To hand over " + after +
@@ -90,7 +89,7 @@ void TfrmMain::EditSnipeAmount1Click(TObject* Sender) {
   if (!row) return;
   const AnsiString item = row->Caption();
   const AnsiString before = cellText(row, siSnipeAmount);
-  const bool waiting = hasDispatchStatus(lvAllTdate, item, "1");
+  const int handOversWhenAsked = handOversOf(item);
   if (!editNumericCell(row, siSnipeAmount, "Changing Snipe Amount",
                        "Enter amount without commas or dollar sign:", "0.00", readsSnipeAmount,
                        snipeAmountRefusal))
@@ -98,7 +97,8 @@ void TfrmMain::EditSnipeAmount1Click(TObject* Sender) {
   saveWatchList();
   const AnsiString after = cellText(row, siSnipeAmount);
   if (!sameSnipeAmount(before, after))
-    tellWhenHandedOverMeanwhile(lvAllTdate, item, waiting, "snipe amount", before, after);
+    tellWhenHandedOverMeanwhile(handOversOf(item) > handOversWhenAsked, item, "snipe amount",
+                                before, after);
 }
 
 void TfrmMain::Setsnipeamounttozero1Click(TObject* Sender) {
@@ -117,14 +117,15 @@ void TfrmMain::EnterQuanityToBidOn1Click(TObject* Sender) {
   if (!row) return;
   const AnsiString item = row->Caption();
   const AnsiString before = cellText(row, siQuantity);
-  const bool waiting = hasDispatchStatus(lvAllTdate, item, "1");
+  const int handOversWhenAsked = handOversOf(item);
   if (!editNumericCell(row, siQuantity, "Changing Bid Quantity",
                        "Enter amount without commas:", "0", readsQuantity, quantityRefusal))
     return;
   saveWatchList();
   const AnsiString after = cellText(row, siQuantity);
   if (StrToIntDef(before, 0) != StrToIntDef(after, 0))
-    tellWhenHandedOverMeanwhile(lvAllTdate, item, waiting, "quantity", before, after);
+    tellWhenHandedOverMeanwhile(handOversOf(item) > handOversWhenAsked, item, "quantity", before,
+                                after);
 }
 
 void TfrmMain::Delete1Click(TObject* Sender) {

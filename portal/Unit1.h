@@ -396,6 +396,10 @@ class TfrmMain : public TForm {
   void setEndsState(TListItem* row, const AnsiString& state);
   // At start-up, once both lists are read: finishes the wins that the win journal holds.
   void finishJournaledWin();
+  // Wins an add read before the start-up had read the groups (item number and state word), in
+  // the order they came; counted once the groups are read.
+  std::vector<std::pair<AnsiString, AnsiString>> winsAfterStartUp;
+  void countWinsAfterStartUp();
   // A win whose two saves have not both landed: the journal holds it until they have.
   struct PendingWin {
     JournaledWin win;
@@ -406,6 +410,9 @@ class TfrmMain : public TForm {
   // Drops the wins whose two saves have landed: the journal goes with the last of them, and is
   // saved again without them while others wait (changed says that a count in it changed).
   void settlePendingWins(bool changed);
+  // Before the group list is saved: a count raised above the journal's for a win whose count has
+  // landed and whose row waits is saved into the journal first.
+  void journalRaisedCounts();
   std::vector<JournaledWin> journalOfPendingWins() const;
   // Connects the item-number button, the browser bro, the Save button and the row edits of
   // the popup menu to the handlers above.
@@ -489,6 +496,12 @@ class TfrmMain : public TForm {
   void launchSnipersAfterStartUp();
   // What the check has told this run: item number (upper case) and reason.
   std::set<std::string> toldNotLaunched;
+  // How many times this run has handed each auction to the sniper, by item number (upper case).
+  // A box of the buyer's is open while the schedule runs: the count from before it, compared with
+  // the count after it, tells whether the auction was handed over meanwhile (the status cannot,
+  // as before the start-up has read the end times).
+  std::unordered_map<std::string, int> handOvers;
+  int handOversOf(const AnsiString& item) const;
   // Sets a refreshed row's Ends cell from the agent's state word.
   void applyRefreshedState(TListItem* row, const AnsiString& state);
   // The rows as the last start of the agent handed them over, until its result is applied.
@@ -550,12 +563,16 @@ class TfrmMain : public TForm {
   // saved count that wants wins.
   std::set<std::string> cancelFilesAwaitingCount;
   // Auctions moved from one group to another since the watch list's last save landed (item
-  // numbers), and the groups they left and went to. No cancel file lists such an auction: the
-  // cancel file of the group it left drops it at once, and that of the group it went to lists it
-  // once the move is saved, so no cancel file names an auction that the saved list or the list
-  // on screen has in another group.
-  std::set<std::string> movedSinceWatchListSaved;
+  // number, and the group the saved list has it in), and the groups they left and went to. The
+  // cancel file of the group an auction left drops it at once. That of the group it went to lists
+  // it once the move is saved, or at once when the saved list has it in a group that wants no
+  // more wins too: no cancel file names an auction that the saved list or the list on screen has
+  // in a group that wants wins, and none leaves out one that both have in satisfied groups.
+  std::unordered_map<std::string, std::string> movedSinceWatchListSaved;
   std::set<std::string> cancelFilesAwaitingWatchList;
+  // Whether the auction is kept out of every cancel file as moved: the saved list has it in a
+  // group that wants wins.
+  bool heldFromCancelFiles(const std::string& item) const;
   // Once the watch list's save has landed: the moves are on the disk, and the cancel files of the
   // groups they left and went to are written as the list now has them.
   void groupMovesSaved();

@@ -73,11 +73,6 @@ TListItem* findRowByCaption(const TListView* listView, const AnsiString& itemNum
   return listView->FindCaption(0, itemNumber, false, true, false);
 }
 
-bool hasDispatchStatus(const TListView* endTimes, const AnsiString& item, const char* status) {
-  const TListItem* entry = findRowByCaption(endTimes, item);
-  return entry && cellText(entry, siDispatchStatus) == status;
-}
-
 std::vector<AnsiString> rowCaptions(TListView* listView) {
   std::vector<AnsiString> captions;
   for (int i = 0; i < listView->Items()->Count(); ++i)

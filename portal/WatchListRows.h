@@ -46,10 +46,6 @@ void setCellText(TListItem* row, int subItem, const AnsiString& text);
 void completeRow(TListItem* row, int count);
 // The first row whose caption is itemNumber (whole text, letter case ignored), or null.
 TListItem* findRowByCaption(const TListView* listView, const AnsiString& itemNumber);
-// Whether the auction's end-time entry has the dispatch status ("1" waiting, "0" handed over).
-// A box of the buyer's that was open while the schedule ran compares the status from before it
-// with the status after it, to learn whether the check handed the auction over meanwhile.
-bool hasDispatchStatus(const TListView* endTimes, const AnsiString& item, const char* status);
 
 // A row as its caption followed by its cells.
 using RowRecord = std::vector<AnsiString>;

@@ -71,6 +71,35 @@ TEST_F(BuyersBoxesFirstTest, LaunchWhileTheOfficialTimeIsHeldBackWaitsForTheTime
   EXPECT_EQ(linesOf("lvAllTdate.txt").value(2).toStdString(), "0");
 }
 
+// A watched auction added again while the official time is held back, whose page shows it won:
+// the win lessens its group once the start-up has read the groups. It did not at all: the row
+// was saved won beside the group's old count, and no later road counts a row that is won
+// already, so the sniper went on buying for the group.
+TEST_F(BuyersBoxesFirstTest, AWinAddedBeforeTheGroupsAreReadLessensItsGroupOnceTheyAre) {
+  site_.control("page=time&delay=8000");
+  writeFile(workPath("lvshowall.txt"),
+            "220000000401\r\n0.00\r\nC\r\n1.00\r\n0\r\n1\r\nACTIVE\r\nUSD\r\nPAIR\r\n"
+            "220000000102\r\n5.00\r\nB\r\n1.00\r\n0\r\n1\r\n2 days\r\nUSD\r\nPAIR\r\n");
+  writeFile(workPath("groups.tnq"), "IND\r\nalone\r\n1\r\nPAIR\r\none of two\r\n2\r\n");
+  ASSERT_NO_FATAL_FAILURE(
+      startPortalWindow("edtRefreshInterval=100000\r\n", TARN11_PROGRAM, QStringList{}));
+  typeItem("220000000401");
+  ASSERT_TRUE(waitFor(
+      [&] { return site_.requestCount("/ws/eBayISAPI.dll?ViewItem&item=220000000401") > 0; },
+      5000));
+  ASSERT_TRUE(waitFor([&] { return startedUp(); }, 20000));
+  ASSERT_TRUE(waitFor(
+      [&] {
+        return traceLog().indexOf("TAG:tmrDynaTimerTimer", traceLog().indexOf("TAG:formShow2()")) >
+               0;
+      },
+      10000));
+  EXPECT_TRUE(readFile(workPath("lvshowall.txt")).contains("\r\nWON\r\nUSD\r\nPAIR\r\n"));
+  EXPECT_EQ(readFile(workPath("groups.tnq")), "IND\r\nalone\r\n1\r\nPAIR\r\none of two\r\n1\r\n");
+  EXPECT_FALSE(QFile::exists(workPath("win.jnl")));
+  EXPECT_EQ(dialogs(), QByteArray());
+}
+
 // A box the check raises (the sniper is missing) while the buyer types a snipe amount into its
 // box, a key every second and a half across two checks: it came over the buyer's box and took
 // the keys typed after it. It comes once the buyer's box is answered: each auction's box once,

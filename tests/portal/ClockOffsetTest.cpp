@@ -397,6 +397,81 @@ TEST_F(ClockOffsetTest, LaunchSniperWhileTheStartUpFetchWaitsHandsOverOnlyOnceTh
   addRow(frmMain->lvGroups, {"IND", "Bids independently of orher auction results", "1"});
 }
 
+// A box of the buyer's opened while the start-up fetch waits and left open until the start-up
+// is done and the auction has been handed over meanwhile: "Launch Sniper" (the check hands 101
+// over, due; the start-up hands 102 over, chosen once before), and the snipe amount's box (the
+// check hands 101 over). OK hands no auction over a second time, and the buyer hears of a
+// hand-over he did not ask for. Both launches handed their auction over again and the amount's
+// box said nothing: the status from before the start-up had read the end times could not tell.
+TEST_F(ClockOffsetTest, BoxOpenAcrossTheStartUpHandsOverNoAuctionTwiceAndTellsOfTheCheck) {
+  tarnwick::tools::stageFakes(work_.toStdString());
+  struct Case {
+    const char* item;
+    bool chosenBefore;  // "Launch Sniper" chosen once and answered while the fetch waits
+    bool editAmount;    // the box held open is the snipe amount's, not the launch's
+    std::string lastBox;
+  };
+  const std::string aboutToLaunch =
+      "Sniper about to be launched for selected auction. This program will not redispatch the "
+      "auction for bidding unless you delete it from the main grid and then add it.";
+  const Case cases[] = {
+      {"101", false, false,
+       "Auction 101 was handed to the sniper by the dispatch check while the \"Launch Sniper\" "
+       "box was open: it is not handed over a second time."},
+      {"102", true, false, aboutToLaunch},
+      {"101", false, true,
+       "Auction 101 was handed to the sniper while its snipe amount was being changed: the "
+       "sniper has the snipe amount 5.00, not 7.50. To hand over 7.50, select the auction and "
+       "choose \"Launch Sniper\"."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.item) + (c.editAmount ? " amount" : " launch"));
+    writeFile(workPath("lvshowall.txt"),
+              "101\r\n5.00\r\nA\r\n1.00\r\n0\r\n1\r\n2 days\r\nUSD\r\nIND\r\n"
+              "102\r\n6.00\r\nB\r\n1.00\r\n0\r\n1\r\n2 days\r\nUSD\r\nIND\r\n");
+    const AnsiString soon = DateTimeToStr(Now() + 5 * OneMinute);
+    const AnsiString later = DateTimeToStr(Now() + 2);
+    writeFile(workPath("lvAllTdate.txt"),
+              ("101\r\n" + soon + "\r\n1\r\n102\r\n" + later + "\r\n1\r\n").c_str());
+    writeFile(workPath("groups.tnq"), "IND\r\nalone\r\n1\r\n");
+    QFile::remove(workPath("tnsnip.log"));
+    boxes_.clear();
+    frmMain->lvAllTdate->Items()->Clear();  // as before a start
+    site_->control("page=time&delay=1500");
+    frmMain->SetdynaWaiting(false);  // as at start-up
+    SetDialogResponder([&](const DialogRequest& request) {
+      boxes_.push_back(request);
+      if (boxes_.size() != (c.chosenBefore ? 2u : 1u)) return DefaultDialogAnswer(request);
+      // The box held open: the start-up is done, then the check runs.
+      pumpUntil([] { return frmMain->GetdoDispatchLaunchCheck(); }, 5000);
+      if (!c.chosenBefore) frmMain->checkDispatchLauncher();
+      awaitLines(workPath("tnsnip.log"), 1);
+      return c.editAmount ? DialogAnswer{mrOk, "7.50"} : DefaultDialogAnswer(request);
+    });
+    QTimer::singleShot(300, [&] {
+      frmMain->lvShowAll->SetSelected(findRowByCaption(frmMain->lvShowAll, c.item));
+      if (c.chosenBefore) frmMain->LaunchSniper1Click(nullptr);
+      if (c.editAmount)
+        frmMain->EditSnipeAmount1Click(nullptr);
+      else
+        frmMain->LaunchSniper1Click(nullptr);
+    });
+    firstShow = true;
+    frmMain->Show();
+    frmMain->Hide();
+    pumpUntil([&] { return boxes_.size() >= 2; }, 5000);
+    QThread::msleep(1000);
+    const QStringList starts =
+        QString::fromLatin1(readFile(workPath("tnsnip.log"))).split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(starts.size(), 1) << starts.join('\n').toStdString();
+    EXPECT_EQ(boxTexts().back(), c.lastBox);
+    frmMain->lvShowAll->SetSelected(nullptr);
+    frmMain->SetdoDispatchLaunchCheck(false);
+  }
+  frmMain->lvGroups->Items()->Clear();
+  addRow(frmMain->lvGroups, {"IND", "Bids independently of orher auction results", "1"});
+}
+
 TEST_F(ClockOffsetTest, BrowserSyncReadsThePageAndRestartsTheScheduleWithoutTheSecondStage) {
   frmCommand->btnGetOffsetClick(frmCommand);
   EXPECT_EQ(frmMain->GetcurrBroOffsetAction(), syncing);

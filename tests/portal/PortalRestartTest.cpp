@@ -50,6 +50,24 @@ class PortalRestartTest : public PortalProcessFixture {
     portal.waitForFinished(5000);
     return logged;
   }
+  // Starts tarn11_driven on the script "actions", logging to "actions.log".
+  void startDriven(QProcess& portal) {
+    start(portal, DRIVEN_PORTAL_PROGRAM, {rootPath("actions"), rootPath("actions.log")});
+  }
+  // Whether the driven portal logs the line within 30 seconds.
+  bool logged(const char* line) const {
+    return waitFor([&] { return readFile(rootPath("actions.log")).contains(line); }, 30000);
+  }
+  // A folder in the place of the working folder's file, so that its saves fail; and the file
+  // put back.
+  void folderInPlaceOf(const QString& name) {
+    ASSERT_TRUE(QFile::rename(workPath(name), rootPath(name + ".aside")));
+    ASSERT_TRUE(QDir(work_).mkdir(name));
+  }
+  void putBack(const QString& name) {
+    ASSERT_TRUE(QDir(work_).rmdir(name));
+    ASSERT_TRUE(QFile::rename(rootPath(name + ".aside"), workPath(name)));
+  }
   int timeRequests(const tarnwick::tools::PracticeSite& site) const {
     return site.requestCount("/aw-cgi/eBayISAPI.dll?TimeShow");
   }
@@ -341,6 +359,50 @@ TEST_F(PortalRestartTest, AWinWhoseGroupListWasNotSavedIsCountedOnceAfterAKill) 
   EXPECT_EQ(readFile(workPath("cancPAIR.TDL")), "220000000401\r\n220000000102\r\n");
 }
 
+// A win whose row cannot be saved (a folder stands in the watch list's place) waits in its
+// journal with the lessened count, which is saved. "&Change" gives the group its old count back
+// while the row still waits, and the portal is killed right after that count's save: the
+// journal must not take the raised count for the win's count not saved yet. It did, and the
+// next start lowered the buyer's count once more. (The group list is the buyer's link, moved
+// from one file to another between the two saves, so that the kill comes at the second.)
+TEST_F(PortalRestartTest, ACountRaisedWhileAWinsRowWaitsIsKeptAfterAKillAtItsSave) {
+  tarnwick::tools::PracticeSite site;
+  writeIni(site, "edtEbayMember=tarnbuyer\r\nedtRefreshInterval=100000\r\ncbLogFile=1\r\n");
+  const QByteArray list =
+      "220000000401\r\n0.00\r\nC\r\n1.00\r\n0\r\n1\r\nACTIVE\r\nUSD\r\nPAIR\r\n"
+      "220000000102\r\n5.00\r\nB\r\n1.00\r\n0\r\n1\r\n2 days\r\nUSD\r\nPAIR\r\n";
+  writeFile(workPath("lvshowall.txt"), list);
+  const QByteArray wanting = "IND\r\nalone\r\n1\r\nPAIR\r\none of two\r\n2\r\n";
+  ASSERT_TRUE(QDir(root_.path()).mkdir("mine"));
+  writeFile(rootPath("mine/first.tnq"), wanting);
+  ASSERT_TRUE(QFile::link(rootPath("mine/first.tnq"), workPath("groups.tnq")));
+  writeFile(rootPath("actions"), "wait 1000\nadd 220000000401\nwait 4000\nchange PAIR 2\n");
+  extraEnvironment_ = {{"TARNWICK_TEST_KILL_AFTER_SAVE", "second.tnq"}};
+  QProcess first;
+  startDriven(first);
+  ASSERT_TRUE(logged("ready"));
+  // The watch list cannot be saved from now on.
+  ASSERT_NO_FATAL_FAILURE(folderInPlaceOf("lvshowall.txt"));
+  ASSERT_TRUE(logged("done add 220000000401"));
+  ASSERT_EQ(readFile(workPath("win.jnl")), "220000000401\r\nWON\r\nPAIR\r\n1\r\n");
+  ASSERT_EQ(readFile(rootPath("mine/first.tnq")),
+            "IND\r\nalone\r\n1\r\nPAIR\r\none of two\r\n1\r\n");
+  ASSERT_TRUE(QFile::copy(rootPath("mine/first.tnq"), rootPath("mine/second.tnq")));
+  ASSERT_TRUE(QFile::remove(workPath("groups.tnq")));
+  ASSERT_TRUE(QFile::link(rootPath("mine/second.tnq"), workPath("groups.tnq")));
+  ASSERT_TRUE(first.waitForFinished(60000));
+  ASSERT_EQ(first.exitStatus(), QProcess::CrashExit);
+  ASSERT_EQ(readFile(workPath("groups.tnq")), wanting) << "killed right after the raised count";
+
+  ASSERT_NO_FATAL_FAILURE(putBack("lvshowall.txt"));
+  extraEnvironment_.clear();
+  ASSERT_TRUE(runUntilLogged("TAG:formShow2()", "TAG:tmrDynaTimerTimer", 30000));
+  EXPECT_EQ(readFile(workPath("groups.tnq")), wanting);
+  EXPECT_TRUE(readFile(workPath("lvshowall.txt")).contains("\r\nWON\r\nUSD\r\nPAIR\r\n"));
+  EXPECT_FALSE(QFile::exists(workPath("win.jnl")));
+  EXPECT_FALSE(QFile::exists(workPath("cancPAIR.TDL")));
+}
+
 // The buyer keeps the group's cancel file elsewhere through a link of his own. "&Change" to 0
 // writes it at once, through the link, while the portal runs; "&Change" to a count above 0
 // leaves no cancel list under the name (the file the link leads to goes, the link stays); and a
@@ -441,6 +503,47 @@ TEST_F(PortalRestartTest, AnAuctionMovedOutOfOrIntoASatisfiedGroupIsCancelledAsI
     EXPECT_EQ(readFile(workPath("cancPAIR.TDL")), c.cancelAfterRestart);
     EXPECT_EQ(readFile(workPath("groups.tnq")), groups);
   }
+}
+
+// An auction moved from one group that wants no more wins to another while the watch list
+// cannot be saved (a folder stands in its place): both the saved list and the screen have it in
+// a satisfied group, and the cancel file of the group it joined lists it at once. It was in no
+// cancel file until a save of the list landed, for the sniper to buy. Once "&Change" makes the
+// group it left want wins again, the saved list wants it sniped, and it leaves that cancel file;
+// the start after a kill writes every cancel file from the saved list.
+TEST_F(PortalRestartTest,
+       AnAuctionMovedBetweenSatisfiedGroupsWhileTheListCannotBeSavedStaysCancelled) {
+  tarnwick::tools::PracticeSite site;
+  writeIni(site, "edtRefreshInterval=100000\r\ncbLogFile=1\r\n");
+  const QByteArray list =
+      "220000000101\r\n0.00\r\nA\r\n1.00\r\n0\r\n1\r\n2 days\r\nUSD\r\nPAIR\r\n"
+      "220000000102\r\n0.00\r\nB\r\n1.00\r\n0\r\n1\r\n2 days\r\nUSD\r\nPAIR\r\n"
+      "220000000103\r\n0.00\r\nC\r\n1.00\r\n0\r\n1\r\n2 days\r\nUSD\r\nTRIO\r\n";
+  writeFile(workPath("lvshowall.txt"), list);
+  writeFile(workPath("groups.tnq"),
+            "IND\r\nalone\r\n1\r\nPAIR\r\ntwo\r\n0\r\nTRIO\r\nthree\r\n0\r\n");
+  writeFile(rootPath("actions"),
+            "wait 1500\ngroup 220000000101 TRIO\nwait 3000\nchange TRIO 0\nwait 3000\n"
+            "change PAIR 2\nwait 60000\n");
+  QProcess portal;
+  startDriven(portal);
+  ASSERT_TRUE(logged("ready"));
+  ASSERT_NO_FATAL_FAILURE(folderInPlaceOf("lvshowall.txt"));
+  ASSERT_TRUE(logged("done group 220000000101 TRIO"));
+  EXPECT_EQ(readFile(workPath("cancPAIR.TDL")), "220000000102\r\n");
+  EXPECT_EQ(readFile(workPath("cancTRIO.TDL")), "220000000101\r\n220000000103\r\n");
+  ASSERT_TRUE(logged("done change TRIO 0"));
+  EXPECT_EQ(readFile(workPath("cancTRIO.TDL")), "220000000101\r\n220000000103\r\n");
+  ASSERT_TRUE(logged("done change PAIR 2"));
+  EXPECT_FALSE(QFile::exists(workPath("cancPAIR.TDL")));
+  EXPECT_EQ(readFile(workPath("cancTRIO.TDL")), "220000000103\r\n");
+  portal.kill();
+  portal.waitForFinished(5000);
+
+  ASSERT_NO_FATAL_FAILURE(putBack("lvshowall.txt"));
+  ASSERT_TRUE(runUntilLogged("TAG:formShow2()", "TAG:tmrDynaTimerTimer", 30000));
+  EXPECT_FALSE(QFile::exists(workPath("cancPAIR.TDL")));
+  EXPECT_EQ(readFile(workPath("cancTRIO.TDL")), "220000000103\r\n");
 }
 
 // Every change of the watch list is saved at once: after a kill, a snipe set to zero and a
