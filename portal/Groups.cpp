@@ -244,6 +244,7 @@ void TfrmMain::comGroupChange(TObject* Sender) {
   // satisfied group it joined names it once the move is saved, or at once when the saved list
   // has it in a satisfied group too (it is cancelled either way).
   if (left != joined) {
+    journalWinRowLeaving(row->Caption(), left);
     const std::string item = row->Caption().str();
     movedSinceWatchListSaved.emplace(item, left.str());  // the first move's: the saved list's
     cancelFilesAwaitingWatchList.insert(left.str());
@@ -400,6 +401,7 @@ std::unordered_map<std::string, TStringList> TfrmMain::cancelLists(
 // remembered: no cancel file listed it yet.
 void TfrmMain::rememberDeletedAuction(const TListItem* row) {
   const AnsiString group = cellText(row, siGroup);
+  journalWinRowLeaving(row->Caption(), group);
   if (group == independent || heldFromCancelFiles(row->Caption().str())) return;
   std::vector<AnsiString>& items = deletedFromGroups[group.str()];
   if (std::find(items.begin(), items.end(), row->Caption()) == items.end())

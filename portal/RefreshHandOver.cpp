@@ -94,6 +94,22 @@ void TfrmMain::settlePendingWins(bool changed) {
   }
 }
 
+// The buyer deletes a won row, or moves it out of its group, while its win's count waits for its
+// save (a save that failed): the journal says so before the watch list is saved without the row
+// there, so that a start after a kill still counts the win, which it would otherwise take for
+// one of a hand-edited journal naming no row of the group.
+void TfrmMain::journalWinRowLeaving(const AnsiString& item, const AnsiString& group) {
+  bool marked = false;
+  for (PendingWin& pending : pendingWins) {
+    if (pending.countLanded || pending.win.left || pending.win.item != item ||
+        pending.win.group != group)
+      continue;
+    pending.win.left = true;
+    marked = true;
+  }
+  if (marked) saveOrTell("Win journal", [this] { saveWinJournal(journalOfPendingWins()); });
+}
+
 // The buyer raised a group's count while a win's row waits for its save, the win's count having
 // landed: the journal takes the raised count before it is saved. A start that found it saved
 // beside the journal's lower count would take it for the win's count not saved yet and lower it
@@ -128,23 +144,28 @@ std::vector<JournaledWin> TfrmMain::journalOfPendingWins() const {
 //     count had; the row is set won when it is not yet;
 //   - more than one above it: the count is the buyer's since the win, or the journal is damaged;
 //     a row not yet won is left so too, and the refresh that reports it counts its win then.
-// A win that reads otherwise (no such row, no win, a count that is no integer: a hand-edited or
-// torn file) sets nothing. The wins it set wait, as any win does, until both saves have landed.
+// A win whose row the saved list no longer has in the win's group, marked as left by the buyer
+// (deleted, or moved out of the group, while its count waited), is counted all the same: the
+// group is lowered when its count had not landed, and the rows stay as the buyer left them. A
+// win that reads otherwise (no such row and no such mark, no win, a count that is no integer: a
+// hand-edited or torn file) sets nothing. The wins it set wait, as any win does, until both
+// saves have landed.
 void TfrmMain::finishJournaledWin() {
   pendingWins.clear();
   for (const JournaledWin& win : loadWinJournal()) {
     TListItem* row = findRowByCaption(lvShowAll, win.item);
+    if (row && cellText(row, siGroup) != win.group) row = nullptr;
     int count = 0, groupCount = 0;
-    if (!row || !isWonText(win.state) || cellText(row, siGroup) != win.group ||
-        !readInteger(win.count, count) || !readGroupCount(win.group, groupCount))
+    if ((!row && !win.left) || !isWonText(win.state) || !readInteger(win.count, count) ||
+        !readGroupCount(win.group, groupCount))
       continue;
-    const bool won = isWonText(cellText(row, siEnds));
+    const bool won = !row || isWonText(cellText(row, siEnds));
     const bool countLanded = static_cast<std::int64_t>(groupCount) <= count;
     if (!countLanded && static_cast<std::int64_t>(groupCount) != std::int64_t{count} + 1) continue;
     if (won && countLanded) continue;
     if (!countLanded) setGroupCount(win.group, IntToStr(count));
     if (!won) setCellText(row, siEnds, win.state);
-    pendingWins.push_back({win});
+    pendingWins.push_back({win, false, !row});
   }
   if (pendingWins.empty()) {
     removeWinJournal();

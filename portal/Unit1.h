@@ -410,6 +410,7 @@ class TfrmMain : public TForm {
   // Drops the wins whose two saves have landed: the journal goes with the last of them, and is
   // saved again without them while others wait (changed says that a count in it changed).
   void settlePendingWins(bool changed);
+  void journalWinRowLeaving(const AnsiString& item, const AnsiString& group);
   // Before the group list is saved: a count raised above the journal's for a win whose count has
   // landed and whose row waits is saved into the journal first.
   void journalRaisedCounts();
@@ -581,7 +582,8 @@ class TfrmMain : public TForm {
   // of their group keeps them while the group wants no more wins, until the auction is watched
   // again.
   std::unordered_map<std::string, std::vector<AnsiString>> deletedFromGroups;
-  // Remembers a row that is being deleted from the watch list, as above.
+  // Remembers a row that is being deleted from the watch list, as above, and marks its win that
+  // waits for its count's save as left in the journal.
   void rememberDeletedAuction(const TListItem* row);
   // The item numbers each cancel file lists, by group, for the groups that ofGroup accepts: the
   // group's watch-list auctions in list order, less those moved since the last save, then the

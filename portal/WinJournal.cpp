@@ -1,5 +1,8 @@
 #include "portal/WinJournal.h"
 
+#include <string>
+#include <utility>
+
 #include "lib/Exceptions.h"
 #include "lib/StringList.h"
 #include "lib/SysUtils.h"
@@ -9,14 +12,16 @@
 namespace {
 
 constexpr int linesPerWin = 4;
+constexpr const char* leftMark = " left";
 
 }  // namespace
 
 void saveWinJournal(const std::vector<JournaledWin>& wins) {
   TStringList lines;
-  for (const JournaledWin& win : wins)
-    for (const AnsiString* value : {&win.item, &win.state, &win.group, &win.count})
-      lines.Add(oneLine(*value));
+  for (const JournaledWin& win : wins) {
+    lines.Add(oneLine(win.item) + (win.left ? leftMark : ""));
+    for (const AnsiString* value : {&win.state, &win.group, &win.count}) lines.Add(oneLine(*value));
+  }
   lines.SaveToFile(winJournalFileName);
 }
 
@@ -30,8 +35,16 @@ std::vector<JournaledWin> loadWinJournal() {
   }
   if (lines.Count() == 0 || lines.Count() % linesPerWin != 0) return {};
   std::vector<JournaledWin> wins;
-  for (int i = 0; i < lines.Count(); i += linesPerWin)
-    wins.push_back({lines[i], lines[i + 1], lines[i + 2], lines[i + 3]});
+  for (int i = 0; i < lines.Count(); i += linesPerWin) {
+    JournaledWin win{lines[i], lines[i + 1], lines[i + 2], lines[i + 3]};
+    const std::string item = win.item.str();
+    const std::string mark = leftMark;
+    if (item.size() > mark.size() && item.ends_with(mark)) {
+      win.item = item.substr(0, item.size() - mark.size()).c_str();
+      win.left = true;
+    }
+    wins.push_back(std::move(win));
+  }
   return wins;
 }
 

@@ -4,8 +4,10 @@
 // until both have landed, so a start that finds it knows that a kill came before one of them
 // (or that one failed), and finishes each win it holds: a win lessens its group exactly once.
 // Each win is four lines: the item number, its state word, the group and the group's count
-// after the win. It holds every win of the run whose two saves have not both landed yet, in
-// the order they came.
+// after the win. The item number is followed by " left" once the buyer has deleted the auction,
+// or moved it out of the group, while the win's count waited for its save: a start that finds
+// no row of the group then still counts the win. It holds every win of the run whose two saves have
+// not both landed yet, in the order they came.
 #include <vector>
 
 #include "lib/AnsiString.h"
@@ -17,6 +19,7 @@ struct JournaledWin {
   AnsiString state;
   AnsiString group;
   AnsiString count;
+  bool left = false;  // the row was deleted or moved out of the group since
 };
 
 // Saves the journal whole; throws the save's exception when it cannot be written.

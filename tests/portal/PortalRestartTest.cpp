@@ -359,6 +359,57 @@ TEST_F(PortalRestartTest, AWinWhoseGroupListWasNotSavedIsCountedOnceAfterAKill) 
   EXPECT_EQ(readFile(workPath("cancPAIR.TDL")), "220000000401\r\n220000000102\r\n");
 }
 
+// The same win, its group list still not saved, while the buyer deletes the won row or moves it
+// to another group, and that save of the watch list lands: a kill then leaves the journal beside
+// a list that no longer has the row in the group. The journal marks the win's row as left before
+// that save, and the next start still lowers the group to the journal's count (it took the
+// missing row for a damaged journal and counted the win nowhere), leaving the row as the buyer
+// left it.
+TEST_F(PortalRestartTest, AWinWhoseRowTheBuyerDeletedOrMovedIsCountedOnceAfterAKill) {
+  tarnwick::tools::PracticeSite site;
+  writeIni(site, "edtEbayMember=tarnbuyer\r\nedtRefreshInterval=100000\r\ncbLogFile=1\r\n");
+  const QByteArray wanting = "IND\r\nalone\r\n1\r\nPAIR\r\none of two\r\n1\r\n";
+  const struct {
+    const char* action;
+    const char* rowAfter;  // the won row's group and state in the saved list, or none
+  } cases[] = {
+      {"delete 220000000401", nullptr},
+      {"group 220000000401 IND", "\r\nWON\r\nUSD\r\nIND\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.action);
+    writeFile(workPath("lvshowall.txt"),
+              "220000000401\r\n0.00\r\nC\r\n1.00\r\n0\r\n1\r\nACTIVE\r\nUSD\r\nPAIR\r\n"
+              "220000000102\r\n5.00\r\nB\r\n1.00\r\n0\r\n1\r\n2 days\r\nUSD\r\nPAIR\r\n");
+    writeFile(workPath("groups.tnq"), wanting);
+    QFile::remove(workPath("cancPAIR.TDL"));
+    QFile::remove(rootPath("actions.log"));
+    writeFile(rootPath("actions"),
+              "wait 1000\nadd 220000000401\n" + QByteArray(c.action) + "\nwait 60000\n");
+    QProcess first;
+    startDriven(first);
+    ASSERT_TRUE(logged("ready"));
+    // The group list cannot be saved from now on.
+    ASSERT_NO_FATAL_FAILURE(folderInPlaceOf("groups.tnq"));
+    ASSERT_TRUE(logged((QByteArray("done ") + c.action).constData()));
+    first.kill();
+    first.waitForFinished(5000);
+    const QByteArray saved = readFile(workPath("lvshowall.txt"));
+    ASSERT_EQ(saved.contains("220000000401"), c.rowAfter != nullptr);
+    if (c.rowAfter) {
+      ASSERT_TRUE(saved.contains(c.rowAfter));
+    }
+    ASSERT_EQ(readFile(workPath("win.jnl")), "220000000401 left\r\nWON\r\nPAIR\r\n0\r\n");
+
+    ASSERT_NO_FATAL_FAILURE(putBack("groups.tnq"));
+    ASSERT_TRUE(runUntilLogged("TAG:formShow2()", "TAG:tmrDynaTimerTimer", 30000));
+    EXPECT_EQ(readFile(workPath("groups.tnq")), "IND\r\nalone\r\n1\r\nPAIR\r\none of two\r\n0\r\n");
+    EXPECT_EQ(readFile(workPath("lvshowall.txt")), saved) << "the row stays as the buyer left it";
+    EXPECT_FALSE(QFile::exists(workPath("win.jnl")));
+    EXPECT_EQ(readFile(workPath("cancPAIR.TDL")), "220000000102\r\n");
+  }
+}
+
 // A win whose row cannot be saved (a folder stands in the watch list's place) waits in its
 // journal with the lessened count, which is saved. "&Change" gives the group its old count back
 // while the row still waits, and the portal is killed right after that count's save: the
