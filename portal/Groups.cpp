@@ -420,5 +420,10 @@ bool TfrmMain::writeCancelFile(const AnsiString& grmName, const TStringList& ite
                  mtError, {mbOK});
     return false;
   }
-  return saveOrTell("Cancel file", [&] { items.SaveToFile(cancelFileName(grmName)); });
+  if (saveOrTell("Cancel file", [&] { items.SaveToFile(cancelFileName(grmName)); })) return true;
+  // A save that failed (a full disk for a moment) is tried again with the next save of the watch
+  // list that lands, as for a move: a group that wants no more wins is not left without its
+  // cancel file for the rest of the run, its other snipes going ahead.
+  cancelFilesAwaitingWatchList.insert(grmName.str());
+  return false;
 }

@@ -27,6 +27,12 @@ class GroupsTest : public MainWindowFixture {
     frmMain->edtGrpHowMany->SetText(howMany);
     frmMain->btnAddGrp->Click();
   }
+  // Gives the group the count by "&Change".
+  static void change(const char* name, const char* count) {
+    frmMain->edtGrpNme->SetText(name);
+    frmMain->edtGrpHowMany->SetText(count);
+    frmMain->btnChange->Click();
+  }
   static std::vector<Texts> groupRows() {
     std::vector<Texts> rows;
     for (int i = 0; i < frmMain->lvGroups->Items()->Count(); ++i)
@@ -279,11 +285,6 @@ TEST_F(GroupsTest, ChangeToACountThatWantsNoWinsWritesTheCancelFileOnceTheCountI
   watchedIn("220000000102", "IND");
   watchedIn("220000000103", "LAMPS");
   watchedIn("220000000104", "CHAIRS");
-  const auto change = [](const char* name, const char* count) {
-    frmMain->edtGrpNme->SetText(name);
-    frmMain->edtGrpHowMany->SetText(count);
-    frmMain->btnChange->Click();
-  };
   change("LAMPS", "0");
   EXPECT_TRUE(readFile(workPath("groups.tnq")).contains("LAMPS\r\n\r\n0\r\n"));
   EXPECT_EQ(readFile(workPath("cancLAMPS.TDL")), "220000000101\r\n220000000103\r\n");
@@ -309,6 +310,37 @@ TEST_F(GroupsTest, ChangeToACountThatWantsNoWinsWritesTheCancelFileOnceTheCountI
   EXPECT_FALSE(QFile::exists(workPath("cancLAMPS.TDL")));
   change("LAMPS", "0");
   EXPECT_EQ(readFile(workPath("cancLAMPS.TDL")), "220000000101\r\n220000000103\r\n");
+}
+
+// A cancel file that cannot be written when its group comes to want no more wins, by a win or by
+// "&Change", is written with the next save of the watch list that lands, unless its group wants
+// wins again by then. It was tried once only, and the sniper went on with the group's snipes.
+TEST_F(GroupsTest, CancelFileThatCouldNotBeWrittenComesWithTheNextWatchListSave) {
+  addGroup("LAMPS", "", "1");
+  addGroup("CHAIRS", "", "1");
+  addGroup("SOFAS", "", "1");
+  watchedIn("220000000101", "LAMPS");
+  watchedIn("220000000102", "CHAIRS");
+  watchedIn("220000000103", "SOFAS");
+  for (const char* name : {"cancLAMPS.TDL", "cancCHAIRS.TDL", "cancSOFAS.TDL"})
+    ASSERT_TRUE(QDir(work_).mkdir(name));
+  boxes_.clear();
+  frmMain->decGroup("LAMPS");
+  change("CHAIRS", "0");
+  change("SOFAS", "0");
+  ASSERT_EQ(boxTexts().size(), 3u);
+  for (const std::string& text : boxTexts())
+    EXPECT_EQ(text.rfind("Cancel file not saved: ", 0), 0u) << text;
+  change("SOFAS", "2");
+  for (const char* name : {"cancLAMPS.TDL", "cancCHAIRS.TDL", "cancSOFAS.TDL"})
+    ASSERT_TRUE(QDir(work_).rmdir(name));
+
+  frmMain->lvShowAll->SetSelected(findRowByCaption(frmMain->lvShowAll, "220000000103"));
+  frmMain->Setsnipeamounttozero1->Click();
+  EXPECT_EQ(readFile(workPath("cancLAMPS.TDL")), "220000000101\r\n");
+  EXPECT_EQ(readFile(workPath("cancCHAIRS.TDL")), "220000000102\r\n");
+  EXPECT_FALSE(QFile::exists(workPath("cancSOFAS.TDL")));
+  EXPECT_EQ(boxTexts().size(), 3u);
 }
 
 // A cancel file whose name leads to no regular file (here the buyer's link to a fifo) is not
