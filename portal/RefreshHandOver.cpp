@@ -51,23 +51,36 @@ void TfrmMain::setEndsState(TListItem* row, const AnsiString& state) {
   // Before the start-up has read the groups (an add while the official time waits), the win has
   // no count to lessen yet: the row waits for them, not won, and is counted once they are read.
   if (startUpPending) {
-    winsAfterStartUp.push_back({row->Caption(), state});
+    winsAfterStartUp.push_back({row->Caption(), state, cellText(row, siGroup)});
     return;
   }
-  const AnsiString group = cellText(row, siGroup);
-  const AnsiString count = countAfterWin(group);
-  if (!count.IsEmpty()) {
-    pendingWins.push_back({{row->Caption(), state, group, count}});
-    saveOrTell("Win journal", [this] { saveWinJournal(journalOfPendingWins()); });
-  }
+  journalWin(row->Caption(), state, cellText(row, siGroup), false);
   setCellText(row, siEnds, state);
-  decGroup(group);
+  decGroup(cellText(row, siGroup));
   saveWatchList();
 }
 
+void TfrmMain::journalWin(const AnsiString& item, const AnsiString& state, const AnsiString& group,
+                          bool left) {
+  const AnsiString count = countAfterWin(group);
+  if (count.IsEmpty()) return;
+  pendingWins.push_back({{item, state, group, count, left}});
+  saveOrTell("Win journal", [this] { saveWinJournal(journalOfPendingWins()); });
+}
+
+// A row that the buyer deleted, or moved out of the group it was won in, while the start-up
+// waited is not set won, but its win lessens that group all the same; it waits in the journal
+// as left until a save of the watch list lands (the move's save may have failed).
 void TfrmMain::countWinsAfterStartUp() {
-  for (const auto& [item, state] : std::exchange(winsAfterStartUp, {}))
-    if (TListItem* row = findRowByCaption(lvShowAll, item)) setEndsState(row, state);
+  for (const auto& [item, state, group] : std::exchange(winsAfterStartUp, {})) {
+    TListItem* row = findRowByCaption(lvShowAll, item);
+    if (row && cellText(row, siGroup) == group) {
+      setEndsState(row, state);
+      continue;
+    }
+    journalWin(item, state, group, true);
+    decGroup(group);
+  }
 }
 
 void TfrmMain::watchListSaved() {

@@ -396,10 +396,16 @@ class TfrmMain : public TForm {
   void setEndsState(TListItem* row, const AnsiString& state);
   // At start-up, once both lists are read: finishes the wins that the win journal holds.
   void finishJournaledWin();
-  // Wins an add read before the start-up had read the groups (item number and state word), in
-  // the order they came; counted once the groups are read.
-  std::vector<std::pair<AnsiString, AnsiString>> winsAfterStartUp;
+  // Wins an add read before the start-up had read the groups (item number, state word and the
+  // row's group then), in the order they came; counted once the groups are read.
+  struct WinAfterStartUp {
+    AnsiString item, state, group;
+  };
+  std::vector<WinAfterStartUp> winsAfterStartUp;
   void countWinsAfterStartUp();
+  // Journals a win of the group before its two saves (left: its row is no longer the group's).
+  void journalWin(const AnsiString& item, const AnsiString& state, const AnsiString& group,
+                  bool left);
   // A win whose two saves have not both landed: the journal holds it until they have.
   struct PendingWin {
     JournaledWin win;

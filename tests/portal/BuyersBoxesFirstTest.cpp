@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QThread>
 
 #include "PortalOnDisplayFixture.h"
@@ -18,6 +19,7 @@ constexpr const char* aboutToLaunch =
 // "Launch Sniper" in the watch list's menu, and "Enter / Update Snipe Amount".
 constexpr int launchSniper = 9;
 constexpr int enterSnipeAmount = 1;
+constexpr int deleteAuction = 3;
 
 class BuyersBoxesFirstTest : public PortalOnDisplayFixture {
  protected:
@@ -97,6 +99,41 @@ TEST_F(BuyersBoxesFirstTest, AWinAddedBeforeTheGroupsAreReadLessensItsGroupOnceT
   EXPECT_TRUE(readFile(workPath("lvshowall.txt")).contains("\r\nWON\r\nUSD\r\nPAIR\r\n"));
   EXPECT_EQ(readFile(workPath("groups.tnq")), "IND\r\nalone\r\n1\r\nPAIR\r\none of two\r\n1\r\n");
   EXPECT_FALSE(QFile::exists(workPath("win.jnl")));
+  EXPECT_EQ(dialogs(), QByteArray());
+}
+
+// The same win, the buyer deleting the won auction before the official time has come: the win
+// still lessens the group it was won in once the groups are read. It was counted nowhere, the
+// row being gone, and the sniper went on buying for the group.
+TEST_F(BuyersBoxesFirstTest, AWinAddedBeforeTheGroupsAreReadAndDeletedStillLessensItsGroup) {
+  site_.control("page=time&delay=15000");
+  writeFile(workPath("lvshowall.txt"),
+            "220000000401\r\n0.00\r\nC\r\n1.00\r\n0\r\n1\r\nACTIVE\r\nUSD\r\nPAIR\r\n"
+            "220000000102\r\n5.00\r\nB\r\n1.00\r\n0\r\n1\r\n2 days\r\nUSD\r\nPAIR\r\n");
+  writeFile(workPath("groups.tnq"), "IND\r\nalone\r\n1\r\nPAIR\r\none of two\r\n2\r\n");
+  const auto savedList = [&] {
+    return QFileInfo(workPath("lvshowall.txt")).fileTime(QFileDevice::FileMetadataChangeTime);
+  };
+  const QDateTime staged = savedList();
+  ASSERT_NO_FATAL_FAILURE(
+      startPortalWindow("edtRefreshInterval=100000\r\n", TARN11_PROGRAM, QStringList{}));
+  typeItem("220000000401");
+  // The add's page is read once the list is saved with it.
+  ASSERT_TRUE(waitFor([&] { return savedList() != staged; }, 10000));
+  QThread::msleep(500);
+  chooseFromFirstRowsMenu(deleteAuction);
+  ASSERT_TRUE(
+      waitFor([&] { return !readFile(workPath("lvshowall.txt")).contains("220000000401"); }, 5000));
+  ASSERT_FALSE(startedUp()) << "deleted after the time came";
+  ASSERT_TRUE(waitFor([&] { return startedUp(); }, 20000));
+  ASSERT_TRUE(waitFor(
+      [&] {
+        return traceLog().indexOf("TAG:tmrDynaTimerTimer", traceLog().indexOf("TAG:formShow2()")) >
+               0;
+      },
+      10000));
+  EXPECT_EQ(readFile(workPath("groups.tnq")), "IND\r\nalone\r\n1\r\nPAIR\r\none of two\r\n1\r\n");
+  EXPECT_FALSE(QFile::exists(workPath("cancPAIR.TDL")));
   EXPECT_EQ(dialogs(), QByteArray());
 }
 
