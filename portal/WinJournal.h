@@ -6,8 +6,8 @@
 // Each win is four lines: the item number, its state word, the group and the group's count
 // after the win. The item number is followed by " left" once the buyer has deleted the auction,
 // or moved it out of the group, while the win's count waited for its save: a start that finds
-// no row of the group then still counts the win. It holds every win of the run whose two saves have
-// not both landed yet, in the order they came.
+// no row of the group then still counts the win. It holds every win of the run whose two saves
+// have not both landed yet, in the order they came.
 #include <vector>
 
 #include "lib/AnsiString.h"
