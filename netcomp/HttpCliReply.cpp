@@ -277,8 +277,12 @@ const char* THttpCli::readListFields() {
   const HttpContentLength length = readContentLength(FContentLengths);
   FContentLength = length.length;
   // Where a transfer coding frames the body the length counts for nothing; elsewhere, a
-  // length that is no number, or several, leave the body's end unknown.
-  if (codingsFrameTheBody(FTransferEncoding)) return nullptr;
+  // length that is no number, or several, leave the body's end unknown. A reply framed both
+  // ways may end elsewhere for whatever passed it on: its connection carries nothing more.
+  if (codingsFrameTheBody(FTransferEncoding)) {
+    FCloseAfterReply = true;
+    return nullptr;
+  }
   if (length.reading == ContentLengthReading::NotANumber) return "Bad Content-Length";
   if (length.reading == ContentLengthReading::Differing) return "Content-Length values differ";
   return nullptr;

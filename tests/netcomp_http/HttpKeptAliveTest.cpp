@@ -376,9 +376,10 @@ TEST(HttpKeptAlive, ACodingNotEndingInChunkedIsReadUntilTheClose) {
 }
 
 // An HTTP/1.0 reply without "Connection: keep-alive", one whose connection options name close
-// among others (in one field or in several, in any order), and an HTTP/1.0 reply with a
-// transfer coding, keep-alive or not, end their connection: the next request goes on a new
-// one and is answered, though the server closes the old one a moment later.
+// among others (in one field or in several, in any order), an HTTP/1.0 reply with a transfer
+// coding, keep-alive or not, and a reply framed both by chunks and by a length (read by its
+// chunks) end their connection: the next request goes on a new one and is answered, though
+// the server closes the old one a moment later.
 TEST(HttpKeptAlive, AReplyThatDoesNotPersistEndsItsConnection) {
   const std::string length5 = "Content-Length: 5\r\n\r\nhello";
   const std::string chunked = "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n";
@@ -391,7 +392,11 @@ TEST(HttpKeptAlive, AReplyThatDoesNotPersistEndsItsConnection) {
             length5,
         "HTTP/1.0 200 OK\r\nConnection: keep-alive\r\nProxy-Connection: close\r\n" + length5,
         "HTTP/1.0 200 OK\r\nConnection: keep-alive\r\n" + chunked,
-        "HTTP/1.0 200 OK\r\nConnection: keep-alive\r\nTransfer-Encoding: identity\r\n" + length5}) {
+        "HTTP/1.0 200 OK\r\nConnection: keep-alive\r\nTransfer-Encoding: identity\r\n" + length5,
+        "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n" + chunked,
+        "HTTP/1.1 200 OK\r\nContent-Length: 3\r\nContent-Length: 3\r\n" + chunked,
+        "HTTP/1.1 200 OK\r\nContent-Length: 5, 6\r\nConnection: keep-alive\r\n" + chunked,
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\nContent-Length: 5\r\n" + chunked}) {
     SCOPED_TRACE(reply);
     KeptAlive x({reply, ServedAnswer::Close, 300});
     const Ended e = x.ask("/first");
@@ -405,12 +410,13 @@ TEST(HttpKeptAlive, AReplyThatDoesNotPersistEndsItsConnection) {
 // A Content-Length that is no number (alone, or as a list of one value) leaves the body's end
 // unknown: the request ends at once with an error of the client's own, though the peer keeps
 // the connection, and the next ones go on a new connection. Beside a transfer coding the
-// length counts for nothing, and in a reply without a body it frames nothing.
+// length counts for nothing (but for ending the connection), and in a reply without a body it
+// frames nothing.
 TEST(HttpKeptAlive, AContentLengthThatIsNoNumberFailsTheReplyAtOnce) {
   const struct {
     const char* fields;
     THttpRequest type;
-    const char* reason;  // nullptr: read whole, the connection kept
+    const char* reason;  // nullptr: read whole
     const char* body;
   } cases[] = {
       {"Content-Length: +4\r\n", httpGET, "Bad Content-Length", ""},
@@ -435,7 +441,9 @@ TEST(HttpKeptAlive, AContentLengthThatIsNoNumberFailsTheReplyAtOnce) {
     EXPECT_EQ(e.reason, k.reason ? k.reason : "OK");
     EXPECT_EQ(e.body, k.body);
     EXPECT_EQ(x.c.count("DocBegin"), k.reason ? 0 : 1);
-    x.expectNextReadWhole(k.reason ? 1 : 0);
-    x.expectNextReadWhole(k.reason ? 1 : 0);
+    // Beside chunks, the length ends the connection after the reply.
+    x.expectNextReadWhole(k.reason || chunks ? 1 : 0);
+    x.expectNextReadWhole(k.reason || chunks ? 1 : 0);
   }
 }
+
