@@ -345,11 +345,11 @@ void THttpCli::headerEnded() {
   }
   const std::int64_t length = bodyLength();
   // 1xx, 204 and 304 replies and replies to HEAD have no body, whatever length or coding
-  // they name; a 301 or 302 has none unless it names a length.
-  const bool noBody =
-      length == 0 || FRequestType == httpHEAD || FStatusCode == 204 || FStatusCode == 304 ||
-      (FStatusCode >= 100 && FStatusCode < 200) ||
-      (length == -1 && (FStatusCode < 200 || FStatusCode == 301 || FStatusCode == 302));
+  // they name; a 301 or 302 has none unless it names a length or comes in chunks (whose end
+  // is then read before the connection carries the relocated request).
+  const bool noBody = length == 0 || FRequestType == httpHEAD || FStatusCode == 204 ||
+                      FStatusCode == 304 || (FStatusCode >= 100 && FStatusCode < 200) ||
+                      (length == -1 && !chunked() && (FStatusCode == 301 || FStatusCode == 302));
   if (noBody) {
     // The reply is whole: bytes that follow it belong to no request and start nothing. After
     // a 101 the connection speaks a protocol this client never asked for.
