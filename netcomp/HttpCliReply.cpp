@@ -345,11 +345,12 @@ void THttpCli::headerEnded() {
   }
   const std::int64_t length = bodyLength();
   // 1xx, 204 and 304 replies and replies to HEAD have no body, whatever length or coding
-  // they name; a 301 or 302 has none unless it names a length or comes in chunks (whose end
-  // is then read before the connection carries the relocated request).
+  // they name; a 301 or 302 has none unless it names a length or a transfer coding frames it
+  // (its end, the last chunk or the close, is then read before the relocated request goes).
   const bool noBody = length == 0 || FRequestType == httpHEAD || FStatusCode == 204 ||
                       FStatusCode == 304 || (FStatusCode >= 100 && FStatusCode < 200) ||
-                      (length == -1 && !chunked() && (FStatusCode == 301 || FStatusCode == 302));
+                      (length == -1 && !codingsFrameTheBody(FTransferEncoding) &&
+                       (FStatusCode == 301 || FStatusCode == 302));
   if (noBody) {
     // The reply is whole: bytes that follow it belong to no request and start nothing. After
     // a 101 the connection speaks a protocol this client never asked for.

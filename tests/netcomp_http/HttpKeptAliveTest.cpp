@@ -447,23 +447,33 @@ TEST(HttpKeptAlive, AContentLengthThatIsNoNumberFailsTheReplyAtOnce) {
   }
 }
 
-// A 301 or 302 that comes with a chunked body, in the segment of its head or later, has its
-// body read to the last chunk and trailer before the relocated request goes out on the same
-// connection; that request and the next ones are answered there.
-TEST(HttpKeptAlive, AChunkedBodyOfARelocationIsReadBeforeTheRelocatedRequest) {
+// A 301 or 302 whose body a transfer coding frames, in the segment of its head or later, has
+// its body read to its end before the relocated request goes out: after the last chunk and
+// trailer on the same connection, after the close (a coding that does not end in chunked) on
+// a new one. That request and the next ones are answered there.
+TEST(HttpKeptAlive, TheBodyOfARelocationIsReadBeforeTheRelocatedRequest) {
   const std::string chunks = "5\r\nmoved\r\n0\r\n\r\n";
   const std::string fields = "Location: /moved\r\nTransfer-Encoding: chunked\r\n\r\n";
   const struct {
     const char* name;
     ServedAnswer answer;
+    int connection;  // that carries the relocated request and the next ones
   } cases[] = {
-      {"302, one segment", {"HTTP/1.1 302 Found\r\n" + fields + chunks}},
-      {"302, chunks later", {"HTTP/1.1 302 Found\r\n" + fields, ServedAnswer::Keep, 100, chunks}},
+      {"302, one segment", {"HTTP/1.1 302 Found\r\n" + fields + chunks}, 0},
+      {"302, chunks later",
+       {"HTTP/1.1 302 Found\r\n" + fields, ServedAnswer::Keep, 100, chunks},
+       0},
       {"301, chunks later",
-       {"HTTP/1.1 301 Moved Permanently\r\n" + fields, ServedAnswer::Keep, 100, chunks}},
+       {"HTTP/1.1 301 Moved Permanently\r\n" + fields, ServedAnswer::Keep, 100, chunks},
+       0},
       {"302, a trailer later",
        {"HTTP/1.1 302 Found\r\n" + fields + "5\r\nmoved\r\n0\r\n", ServedAnswer::Keep, 100,
-        "X-Sum: 1\r\n\r\n"}},
+        "X-Sum: 1\r\n\r\n"},
+       0},
+      {"302, gzip until the close",
+       {"HTTP/1.1 302 Found\r\nLocation: /moved\r\nTransfer-Encoding: gzip\r\n\r\n",
+        ServedAnswer::Close, 100, "moved"},
+       1},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
@@ -472,10 +482,10 @@ TEST(HttpKeptAlive, AChunkedBodyOfARelocationIsReadBeforeTheRelocatedRequest) {
     EXPECT_FALSE(e.hung);
     EXPECT_EQ(e.raised, -1) << e.reason;
     EXPECT_EQ(e.status, 200);
-    EXPECT_EQ(e.connection, 0);
+    EXPECT_EQ(e.connection, k.connection);
     EXPECT_EQ(x.asked("/moved"), 1);
     EXPECT_EQ(e.body.substr(e.body.size() - std::min<std::size_t>(4, e.body.size())), "good");
-    x.expectNextReadWhole(0);
-    x.expectNextReadWhole(0);
+    x.expectNextReadWhole(k.connection);
+    x.expectNextReadWhole(k.connection);
   }
 }
