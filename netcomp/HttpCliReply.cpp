@@ -277,8 +277,12 @@ const char* THttpCli::readListFields() {
   const HttpContentLength length = readContentLength(FContentLengths);
   FContentLength = length.length;
   // Where a transfer coding frames the body the length counts for nothing; elsewhere, a
-  // length that is no number, or several, leave the body's end unknown.
-  if (codingsFrameTheBody(FTransferEncoding)) return nullptr;
+  // length that is no number, or several, leave the body's end unknown. A reply framed both
+  // ways may end elsewhere for whatever passed it on: its connection carries nothing more.
+  if (codingsFrameTheBody(FTransferEncoding)) {
+    FCloseAfterReply = true;
+    return nullptr;
+  }
   if (length.reading == ContentLengthReading::NotANumber) return "Bad Content-Length";
   if (length.reading == ContentLengthReading::Differing) return "Content-Length values differ";
   return nullptr;
@@ -341,11 +345,12 @@ void THttpCli::headerEnded() {
   }
   const std::int64_t length = bodyLength();
   // 1xx, 204 and 304 replies and replies to HEAD have no body, whatever length or coding
-  // they name; a 301 or 302 has none unless it names a length.
-  const bool noBody =
-      length == 0 || FRequestType == httpHEAD || FStatusCode == 204 || FStatusCode == 304 ||
-      (FStatusCode >= 100 && FStatusCode < 200) ||
-      (length == -1 && (FStatusCode < 200 || FStatusCode == 301 || FStatusCode == 302));
+  // they name; a 301 or 302 has none unless it names a length or a transfer coding frames it
+  // (its end, the last chunk or the close, is then read before the relocated request goes).
+  const bool noBody = length == 0 || FRequestType == httpHEAD || FStatusCode == 204 ||
+                      FStatusCode == 304 || (FStatusCode >= 100 && FStatusCode < 200) ||
+                      (length == -1 && !codingsFrameTheBody(FTransferEncoding) &&
+                       (FStatusCode == 301 || FStatusCode == 302));
   if (noBody) {
     // The reply is whole: bytes that follow it belong to no request and start nothing. After
     // a 101 the connection speaks a protocol this client never asked for.

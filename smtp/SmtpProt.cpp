@@ -24,6 +24,23 @@ AnsiString winsockFailure(WORD Error) {
   return "500 " + WSocketErrorDesc(Error) + " (Winsock error #" + AnsiString(int(Error)) + ")";
 }
 
+// A reply line's code, and whether more lines of the same reply follow it (a "-" after the
+// code).
+struct ReplyCode {
+  int code;
+  bool continued;
+};
+ReplyCode readReplyCode(const AnsiString& Line) {
+  const char* p = Line.c_str();
+  while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  int code = 0;
+  while (std::isdigit(static_cast<unsigned char>(*p)) && code < 100000)
+    code = code * 10 + (*p++ - '0');
+  return {negative ? -code : code, *p == '-'};
+}
+
 }  // namespace
 
 TCustomSmtpClient::TCustomSmtpClient(TComponent* AOwner)
@@ -190,15 +207,17 @@ void TCustomSmtpClient::WSocketDataAvailable(WORD) {
     FReceiveLen = rest;
     // A line the server sent before the command that awaits a reply went out (in the banner's
     // segment, say) is no answer to it: it is only shown, as a line that nothing awaits.
-    FEarlyLine = FEarlyBytes > 0;
+    // So is every further line of a reply that such a line, or one that came while nothing
+    // awaited a reply, left open, through the line that ends it.
+    FEarlyLine = FEarlyBytes > 0 || FStrayReplyOpen;
     FEarlyBytes = std::max<std::int64_t>(0, FEarlyBytes - static_cast<std::int64_t>(end) - 2);
-    const bool awaited =
-        !FEarlyLine && (FState == smtpWaitingBanner || FState == smtpWaitingResponse);
+    const bool awaited = !FEarlyLine && awaitingReply();
+    if (!awaited) FStrayReplyOpen = readReplyCode(FLastResponse).continued;
     TriggerResponse(FLastResponse);
-    if (FEarlyLine)
-      DisplayLastResponse();
-    else
+    if (awaited)
       handleReplyLine();
+    else
+      DisplayLastResponse();
     FEarlyLine = false;
     if (awaited && !FContinuationLine) FReplyBytes = 0;  // the reply is complete
     // A handler may have closed or aborted the session.
@@ -206,9 +225,16 @@ void TCustomSmtpClient::WSocketDataAvailable(WORD) {
   }
 }
 
+// A reply is awaited while the banner or a command's reply is waited for, but no longer once
+// QUIT was accepted: then only the server's close ends the request.
+bool TCustomSmtpClient::awaitingReply() const {
+  return (FState == smtpWaitingBanner || FState == smtpWaitingResponse) && !FQuitAccepted;
+}
+
 void TCustomSmtpClient::receptionFailed(const char* Text) {
   FReceiveLen = 0;
   FEarlyBytes = 0;
+  FStrayReplyOpen = false;
   FReplyBytes = 0;
   FLastResponse = Text;
   FStatusCode = 500;
@@ -217,6 +243,7 @@ void TCustomSmtpClient::receptionFailed(const char* Text) {
   FWSocket->Close();
 }
 
+// A line of the awaited reply: the banner's or the running command's.
 void TCustomSmtpClient::handleReplyLine() {
   if (FState == smtpWaitingBanner) {
     DisplayLastResponse();
@@ -232,24 +259,16 @@ void TCustomSmtpClient::handleReplyLine() {
     StateChange(smtpConnected);
     TriggerSessionConnected(0);
     TriggerRequestDone(0);
-  } else if (FState == smtpWaitingResponse) {
+  } else {
     if (!FNext) throw SmtpException("Program error: FNext is nil");
     (this->*FNext)();
-  } else {
-    DisplayLastResponse();
   }
 }
 
 bool TCustomSmtpClient::parseReplyCode(const AnsiString& Line) {
-  const char* p = Line.c_str();
-  while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') ++p;
-  bool negative = false;
-  if (*p == '+' || *p == '-') negative = *p++ == '-';
-  int code = 0;
-  while (std::isdigit(static_cast<unsigned char>(*p)) && code < 100000)
-    code = code * 10 + (*p++ - '0');
-  FStatusCode = negative ? -code : code;
-  FContinuationLine = *p == '-';
+  const ReplyCode reply = readReplyCode(Line);
+  FStatusCode = reply.code;
+  FContinuationLine = reply.continued;
   return FContinuationLine;
 }
 
@@ -309,6 +328,7 @@ void TCustomSmtpClient::SendCommand(const AnsiString& Cmd) {
   TriggerDisplay("> " + Cmd);
   if (FWSocket->State() != wsConnected) return;
   FReplyBytes = 0;
+  FQuitAccepted = false;
   try {
     // What has come so far, read or still in the socket, came before the command.
     FEarlyBytes = FReceiveLen + std::max(0, FWSocket->GetRcvdCount());
@@ -347,7 +367,8 @@ void TCustomSmtpClient::NextExecAsync() {
     (this->*FDoneAsync)();
   } else if (FRequestType == smtpQuit && FConnected && FRequestResult == 0) {
     // The server's close ends the request (a refused QUIT ends it at once: the server may
-    // never close).
+    // never close). Lines that still come before the close answer nothing.
+    FQuitAccepted = true;
   } else {
     TriggerRequestDone(static_cast<WORD>(FRequestResult));
   }
@@ -363,6 +384,8 @@ void TCustomSmtpClient::Connect() {
   FReceiveLen = 0;
   FReplyBytes = 0;
   FEarlyBytes = 0;
+  FStrayReplyOpen = false;
+  FQuitAccepted = false;
   FRequestResult = 0;
   FESmtpSupported = false;
   FErrorMessage = "";

@@ -291,6 +291,7 @@ class TCustomSmtpClient : public TComponent {
   void handleReplyLine();
   void receptionFailed(const char* Text);
   bool parseReplyCode(const AnsiString& Line);  // true for a continuation line
+  bool awaitingReply() const;
   void NextExecAsync();
   void WMSmtpRequestDone(TMessage& Msg);
   AnsiString greetingName() const;
@@ -332,6 +333,10 @@ class TCustomSmtpClient : public TComponent {
   // a line that begins among them came before the command and answers nothing.
   std::int64_t FEarlyBytes = 0;
   bool FEarlyLine = false;  // the line being handled is such a line
+  // A reply that answers nothing (come early or while nothing awaited one) goes on: its lines
+  // up to its last answer nothing either.
+  bool FStrayReplyOpen = false;
+  bool FQuitAccepted = false;  // QUIT was accepted, the server's close is waited for
   WORD FOkResponses[16] = {};
   TSmtpNextProc FNext = nullptr;
   TSmtpNextProc FDoneAsync = nullptr;

@@ -376,9 +376,10 @@ TEST(HttpKeptAlive, ACodingNotEndingInChunkedIsReadUntilTheClose) {
 }
 
 // An HTTP/1.0 reply without "Connection: keep-alive", one whose connection options name close
-// among others (in one field or in several, in any order), and an HTTP/1.0 reply with a
-// transfer coding, keep-alive or not, end their connection: the next request goes on a new
-// one and is answered, though the server closes the old one a moment later.
+// among others (in one field or in several, in any order), an HTTP/1.0 reply with a transfer
+// coding, keep-alive or not, and a reply framed both by chunks and by a length (read by its
+// chunks) end their connection: the next request goes on a new one and is answered, though
+// the server closes the old one a moment later.
 TEST(HttpKeptAlive, AReplyThatDoesNotPersistEndsItsConnection) {
   const std::string length5 = "Content-Length: 5\r\n\r\nhello";
   const std::string chunked = "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n";
@@ -391,7 +392,11 @@ TEST(HttpKeptAlive, AReplyThatDoesNotPersistEndsItsConnection) {
             length5,
         "HTTP/1.0 200 OK\r\nConnection: keep-alive\r\nProxy-Connection: close\r\n" + length5,
         "HTTP/1.0 200 OK\r\nConnection: keep-alive\r\n" + chunked,
-        "HTTP/1.0 200 OK\r\nConnection: keep-alive\r\nTransfer-Encoding: identity\r\n" + length5}) {
+        "HTTP/1.0 200 OK\r\nConnection: keep-alive\r\nTransfer-Encoding: identity\r\n" + length5,
+        "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n" + chunked,
+        "HTTP/1.1 200 OK\r\nContent-Length: 3\r\nContent-Length: 3\r\n" + chunked,
+        "HTTP/1.1 200 OK\r\nContent-Length: 5, 6\r\nConnection: keep-alive\r\n" + chunked,
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\nContent-Length: 5\r\n" + chunked}) {
     SCOPED_TRACE(reply);
     KeptAlive x({reply, ServedAnswer::Close, 300});
     const Ended e = x.ask("/first");
@@ -405,12 +410,13 @@ TEST(HttpKeptAlive, AReplyThatDoesNotPersistEndsItsConnection) {
 // A Content-Length that is no number (alone, or as a list of one value) leaves the body's end
 // unknown: the request ends at once with an error of the client's own, though the peer keeps
 // the connection, and the next ones go on a new connection. Beside a transfer coding the
-// length counts for nothing, and in a reply without a body it frames nothing.
+// length counts for nothing (but for ending the connection), and in a reply without a body it
+// frames nothing.
 TEST(HttpKeptAlive, AContentLengthThatIsNoNumberFailsTheReplyAtOnce) {
   const struct {
     const char* fields;
     THttpRequest type;
-    const char* reason;  // nullptr: read whole, the connection kept
+    const char* reason;  // nullptr: read whole
     const char* body;
   } cases[] = {
       {"Content-Length: +4\r\n", httpGET, "Bad Content-Length", ""},
@@ -435,7 +441,51 @@ TEST(HttpKeptAlive, AContentLengthThatIsNoNumberFailsTheReplyAtOnce) {
     EXPECT_EQ(e.reason, k.reason ? k.reason : "OK");
     EXPECT_EQ(e.body, k.body);
     EXPECT_EQ(x.c.count("DocBegin"), k.reason ? 0 : 1);
-    x.expectNextReadWhole(k.reason ? 1 : 0);
-    x.expectNextReadWhole(k.reason ? 1 : 0);
+    // Beside chunks, the length ends the connection after the reply.
+    x.expectNextReadWhole(k.reason || chunks ? 1 : 0);
+    x.expectNextReadWhole(k.reason || chunks ? 1 : 0);
+  }
+}
+
+// A 301 or 302 whose body a transfer coding frames, in the segment of its head or later, has
+// its body read to its end before the relocated request goes out: after the last chunk and
+// trailer on the same connection, after the close (a coding that does not end in chunked) on
+// a new one. That request and the next ones are answered there.
+TEST(HttpKeptAlive, TheBodyOfARelocationIsReadBeforeTheRelocatedRequest) {
+  const std::string chunks = "5\r\nmoved\r\n0\r\n\r\n";
+  const std::string fields = "Location: /moved\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const struct {
+    const char* name;
+    ServedAnswer answer;
+    int connection;  // that carries the relocated request and the next ones
+  } cases[] = {
+      {"302, one segment", {"HTTP/1.1 302 Found\r\n" + fields + chunks}, 0},
+      {"302, chunks later",
+       {"HTTP/1.1 302 Found\r\n" + fields, ServedAnswer::Keep, 100, chunks},
+       0},
+      {"301, chunks later",
+       {"HTTP/1.1 301 Moved Permanently\r\n" + fields, ServedAnswer::Keep, 100, chunks},
+       0},
+      {"302, a trailer later",
+       {"HTTP/1.1 302 Found\r\n" + fields + "5\r\nmoved\r\n0\r\n", ServedAnswer::Keep, 100,
+        "X-Sum: 1\r\n\r\n"},
+       0},
+      {"302, gzip until the close",
+       {"HTTP/1.1 302 Found\r\nLocation: /moved\r\nTransfer-Encoding: gzip\r\n\r\n",
+        ServedAnswer::Close, 100, "moved"},
+       1},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    KeptAlive x(k.answer);
+    const Ended e = x.ask("/first");
+    EXPECT_FALSE(e.hung);
+    EXPECT_EQ(e.raised, -1) << e.reason;
+    EXPECT_EQ(e.status, 200);
+    EXPECT_EQ(e.connection, k.connection);
+    EXPECT_EQ(x.asked("/moved"), 1);
+    EXPECT_EQ(e.body.substr(e.body.size() - std::min<std::size_t>(4, e.body.size())), "good");
+    x.expectNextReadWhole(k.connection);
+    x.expectNextReadWhole(k.connection);
   }
 }

@@ -335,3 +335,147 @@ TEST_F(SmtpScripted, ALineThatCameBeforeItsCommandAnswersNothing) {
   EXPECT_NE(std::find(rec.display.begin(), rec.display.end(), "< 250 out of turn"),
             rec.display.end());
 }
+
+namespace {
+const std::string kMessage = "Subject: hi\r\n\r\nhello\r\n.\r\n";
+
+// The steps of one mail as the peer answers it, with the last reply as given.
+std::vector<PeerStep> mailExchange(const std::string& lastReply = "250 kept\r\n") {
+  return {expectCommand("MAIL FROM:<a@b.test>\r\n"),
+          reply("250 sender\r\n"),
+          expectCommand("RCPT TO:<c@d.test>\r\n"),
+          reply("250 recipient\r\n"),
+          expectCommand("DATA\r\n"),
+          reply("354 go\r\n"),
+          expectCommand(kMessage),
+          reply(lastReply)};
+}
+
+std::vector<PeerStep> joined(std::initializer_list<std::vector<PeerStep>> parts) {
+  std::vector<PeerStep> steps;
+  for (const auto& part : parts) steps.insert(steps.end(), part.begin(), part.end());
+  return steps;
+}
+
+// A client that opens with HELO and sends the same small mail.
+struct MailingClient {
+  TCustomSmtpClient client{nullptr};
+  SmtpRecorder rec;
+  explicit MailingClient(const ScriptedPeer& peer) {
+    rec.attach(client);
+    client.SignOn = "my host";
+    client.FromName = "a@b.test";
+    client.RcptName()->Add("c@d.test");
+    client.OwnHeaders = true;
+    rec.body = {"Subject: hi", "", "hello"};
+    useSession(peer);
+  }
+  void useSession(const ScriptedPeer& peer) {
+    client.Host = "127.0.0.1";
+    client.Port = AnsiString(std::to_string(peer.port()));
+  }
+  bool shown(const std::string& line) const {
+    return std::find(rec.display.begin(), rec.display.end(), "< " + line) != rec.display.end();
+  }
+};
+}  // namespace
+
+// A reply that answers nothing (come before its command, or while nothing awaited a reply)
+// is only shown through its last line, however its lines fall around the next command: each
+// command still gets its own reply, both mails go out, and QUIT ends with the server's close.
+TEST(SmtpStrayReplies, AReplyThatAnswersNothingIsOnlyShownThroughItsLastLine) {
+  const std::vector<PeerStep> helo = {reply("220 hi\r\n"), expectCommand("HELO my_host\r\n"),
+                                      reply("250 hello\r\n")};
+  const std::vector<PeerStep> quit = {expectCommand("QUIT\r\n"), reply("221 bye\r\n"), hangUp()};
+  const std::vector<PeerStep> mail = mailExchange();
+  const struct {
+    const char* name;
+    std::vector<PeerStep> steps;
+    const char* stray;  // the line that ends the reply that answers nothing
+  } cases[] = {
+      {"its end before the next command",
+       joined({helo,
+               mailExchange("250 kept\r\n250-late\r\n"),
+               {pause(200)},
+               {reply("250 late end\r\n")},
+               mailExchange(),
+               quit}),
+       "250 late end"},
+      {"its end after the next command",
+       joined({helo,
+               mailExchange("250 kept\r\n250-late\r\n"),
+               {expectCommand("MAIL FROM:<a@b.test>\r\n"), reply("250 late end\r\n"), pause(100)},
+               {mail.begin() + 1, mail.end()},
+               quit}),
+       "250 late end"},
+      {"begun in the banner's segment, ended after HELO",
+       joined({{reply("220 hi\r\n250-early\r\n"), expectCommand("HELO my_host\r\n"), pause(100),
+                reply("250 early end\r\n"), pause(100), reply("250 hello\r\n")},
+               mailExchange(),
+               mailExchange(),
+               quit}),
+       "250 early end"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    ScriptedPeer peer(k.steps);
+    MailingClient m(peer);
+    m.client.Open();
+    EXPECT_EQ(m.rec.next(), (RequestEnd{smtpOpen, 0})) << m.client.ErrorMessage().str();
+    EXPECT_EQ(m.client.LastResponse().str(), "250 hello");
+    for (int mail = 0; mail < 2; ++mail) {
+      m.client.Mail();
+      EXPECT_EQ(m.rec.next(), (RequestEnd{smtpMail, 0})) << m.client.ErrorMessage().str();
+    }
+    m.client.Quit();
+    EXPECT_EQ(m.rec.next(), (RequestEnd{smtpQuit, 0}));
+    EXPECT_FALSE(m.client.Connected());
+    const std::string mail = "MAIL FROM:<a@b.test>\r\nRCPT TO:<c@d.test>\r\nDATA\r\n" + kMessage;
+    EXPECT_EQ(peer.received(), "HELO my_host\r\n" + mail + mail + "QUIT\r\n");
+    EXPECT_TRUE(m.shown(k.stray));
+  }
+}
+
+// Lines that come after QUIT was accepted, before the server's close, answer nothing: QUIT
+// ends with the close and no error, and the component opens the next session and mails.
+TEST(SmtpStrayReplies, LinesAfterAnAcceptedQuitAnswerNothing) {
+  const std::vector<PeerStep> helo = {reply("220 hi\r\n"), expectCommand("HELO my_host\r\n"),
+                                      reply("250 hello\r\n")};
+  const std::vector<PeerStep> quit = {expectCommand("QUIT\r\n"), reply("221 bye\r\n"), hangUp()};
+  const struct {
+    const char* name;
+    std::vector<PeerStep> afterQuit;
+  } cases[] = {
+      {"with the 221", {reply("221 bye\r\n250 extra\r\n"), hangUp()}},
+      {"later", {reply("221 bye\r\n"), pause(100), reply("554 extra\r\n"), pause(100), hangUp()}},
+      {"a reply of two lines",
+       {reply("221 bye\r\n"), pause(100), reply("250-extra\r\n250 end\r\n"), hangUp()}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    ScriptedPeer peer(joined({helo, mailExchange(), {expectCommand("QUIT\r\n")}, k.afterQuit}));
+    MailingClient m(peer);
+    m.client.Open();
+    EXPECT_EQ(m.rec.next(), (RequestEnd{smtpOpen, 0})) << m.client.ErrorMessage().str();
+    m.client.Mail();
+    EXPECT_EQ(m.rec.next(), (RequestEnd{smtpMail, 0})) << m.client.ErrorMessage().str();
+    m.client.Quit();
+    EXPECT_EQ(m.rec.next(), (RequestEnd{smtpQuit, 0}));
+    EXPECT_EQ(m.client.RequestResult(), 0);
+    EXPECT_EQ(m.client.ErrorMessage().str(), "");
+    EXPECT_FALSE(m.client.Connected());
+    EXPECT_TRUE(m.shown(k.name[0] == 'a'   ? "250 end"
+                        : k.name[0] == 'w' ? "250 extra"
+                                           : "554 extra"));
+    ScriptedPeer next(joined({helo, mailExchange(), mailExchange(), quit}));
+    m.useSession(next);
+    m.client.Open();
+    EXPECT_EQ(m.rec.next(), (RequestEnd{smtpOpen, 0})) << m.client.ErrorMessage().str();
+    for (int mail = 0; mail < 2; ++mail) {
+      m.client.Mail();
+      EXPECT_EQ(m.rec.next(), (RequestEnd{smtpMail, 0})) << m.client.ErrorMessage().str();
+    }
+    m.client.Quit();
+    EXPECT_EQ(m.rec.next(), (RequestEnd{smtpQuit, 0}));
+  }
+}
