@@ -36,6 +36,7 @@ void TfrmRefresh::processLoadedPage() {
   // The state the page came in: once a check has moved the pass on, the later checks test a
   // page that was asked for in another.
   const pgState awaited = pageState;
+  if (awaited == psItemPage || awaited == psBidsPage) pageAnswered = true;
   try {
     if (pageState == psItemBlank && contains("blank")) {
       pageState = psHandled;
