@@ -203,6 +203,30 @@ TEST_F(PageStatesTest, StallTickAfterAHandledBidHistoryAsksForTheBlankPage) {
   EXPECT_EQ(gridState(), "WON -2-");
 }
 
+// A bid history is read only whole: its markers stand above the bidders' rows, so one cut short
+// before the member's row, or before its end, would read a win of units as lost, and a lost row
+// is never read again. Such a page leaves the row waiting for a whole one.
+TEST_F(PageStatesTest, BidHistoryCutShortIsNotRead) {
+  const std::string whole = sitePage("/ws/eBayISAPI.dll?ViewBids&item=220000000501");
+  const struct {
+    const char* name;
+    std::string page;
+  } cases[] = {
+      {"cut before the member's row",
+       cutAt(whole, "<TR><TD><a href=\"/ws/eBayISAPI.dll?ViewFeedback&amp;userid=tarnbuyer")},
+      {"cut before </html>", replaced(whole, "</html>", "")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    closed_ = false;
+    startRun("220000000501", "ENDED - LOT", 1000);
+    deliver(c.page);
+    EXPECT_FALSE(std::filesystem::exists("220000000501.dsp"));
+    ASSERT_TRUE(settle([this] { return closed_; }, 5000));
+    EXPECT_EQ(gridState(), "ENDED - LOT");
+  }
+}
+
 TEST_F(PageStatesTest, BidHistoryOfALongerNumberIsNotThisItems) {
   startRun("2200000005", "ENDED - LOT");
   deliver(sitePage("/ws/eBayISAPI.dll?ViewBids&item=220000000501"));
