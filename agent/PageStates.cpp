@@ -36,6 +36,7 @@ void TfrmRefresh::processLoadedPage() {
   // The state the page came in: once a check has moved the pass on, the later checks test a
   // page that was asked for in another.
   const pgState awaited = pageState;
+  if (awaited == psItemPage || awaited == psBidsPage) pageAnswered = true;
   try {
     if (pageState == psItemBlank && contains("blank")) {
       pageState = psHandled;
@@ -72,8 +73,11 @@ void TfrmRefresh::processLoadedPage() {
     if ((pageState == psItemPage || pageState == psBidsPage) &&
         contains("<title>Invalid Item</title>"))
       leaveRowAsItWas();
+    // A bid history too is read only whole: its markers stand above the bidders' rows, and one
+    // cut short before the member's row would read a win as lost, which no later run reads
+    // again.
     if (pageState == psBidsPage && contains("not automatic bids generated") && namesCurrentItem() &&
-        contains("eBay official time")) {
+        contains("eBay official time") && contains("</html>")) {
       TListItem* row = findRow(lvRefresh, findItemNum);
       broRefresh->Stop();
       const AnsiString pageFile = GetcurrItemNum() + ".dsp";

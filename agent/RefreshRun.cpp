@@ -168,6 +168,7 @@ void TfrmRefresh::requestPage(pgState state, const AnsiString& url) {
   currUrl = url;
   pageAskedFor.start();
   mostPageBytes = 0;
+  pageAnswered = false;
   tmrBroStall->SetEnabled(true);
   ebayScraper.broNavigate(broRefresh, url);
 }
@@ -210,23 +211,30 @@ void TfrmRefresh::broRefreshReplyProgress(TObject* Sender) {
   if (bytes <= mostPageBytes) return;
   mostPageBytes = bytes;
   const unsigned period = GiveUpTimer->Interval();
-  if (pageAskedFor.elapsed() + period > static_cast<qint64>(period) * kPageGiveUpPeriods) return;
+  if (pageAskedFor.elapsed() + period > static_cast<qint64>(period) * kPageGiveUpPeriods) {
+    pageAnswered = true;
+    return;
+  }
   restartGiveUpTimer();
 }
 
 // A row whose page makes no progress (a page that never comes whole, a request never answered,
 // or one that comes too slowly to be whole within its time) is left as it was and the pass goes
-// on, so that one such auction does not cost every run its result. When the next row makes no
-// progress either, the site itself is not answering: the pass ends there, and the rows after it
-// keep theirs. What the run has read is still handed back, and the bid histories are still
-// asked for after the item pass: a win read before the stall must reach the portal, whose group
-// it may satisfy.
+// on, so that one such auction does not cost every run its result. When the next row's page
+// does not answer either (no answer, or one that stopped and stays silent), the site itself is
+// not answering: the pass ends there, and the rows after it keep theirs. A page that answered
+// (one that came whole but cut short, or was still coming when its time in all ran out) shows
+// that the site answers: its row alone is given up and, as a row that was read, it ends no
+// silence, or two such auctions side by side would keep every auction after them, a win among
+// them, from the portal at every run. What the run has read is still handed back, and the bid
+// histories are still asked for after the item pass: a win read before the stall must reach
+// the portal, whose group it may satisfy.
 void TfrmRefresh::GiveUpTimerTimer(TObject* Sender) {
   (void)Sender;
   broRefresh->Stop();
   restoreRowAsItWas();
-  const bool siteSilent = gaveUpOnLastRow;
-  gaveUpOnLastRow = true;
+  const bool siteSilent = gaveUpOnLastRow && !pageAnswered;
+  gaveUpOnLastRow = !pageAnswered;
   const bool bidPass = pageState == psBidsPage || pageState == psBidsBlank;
   // A row that cannot even be walked past (a record cut short) ends the run as before.
   try {

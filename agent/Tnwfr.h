@@ -131,9 +131,14 @@ class TfrmRefresh : public TForm {
   QElapsedTimer pageAskedFor;
   // The most bytes of its body that any request for the current row's page has brought.
   qint64 mostPageBytes = 0;
+  // Whether the site has shown that it answers the current row's page: a request for it came
+  // whole (whatever it held), or bytes beyond the most came after the row's time in all had
+  // stopped restarting the give-up timer (a page still coming when it is given up).
+  bool pageAnswered = false;
   pgState pageState = 0;
-  // Whether the give-up timer skipped the row before this one: a row whose page makes no
-  // progress is left as it was and the pass goes on; a second in a row ends the pass.
+  // Whether the give-up timer skipped the row before this one, its page not having answered: a
+  // row whose page makes no progress is left as it was and the pass goes on; a second in a row
+  // whose page did not answer either ends the pass.
   bool gaveUpOnLastRow = false;
   // The pages of the current row that came but could not be used.
   int unusablePages = 0;

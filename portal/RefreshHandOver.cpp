@@ -28,9 +28,12 @@ bool isWonText(const AnsiString& ends) { return ends.Pos("WON") > 0; }
 
 void TfrmMain::applyRefreshedState(TListItem* row, const AnsiString& state) {
   if (state == "ACTIVE") {
+    // A live auction's time left comes from its end-time entry. One without an entry, or whose
+    // entry holds no end that reads (a state word, a hand-edited file), keeps what its Ends
+    // cell shows: that is no fault of the result, to be warned of at every refresh.
     const TListItem* entry = findRowByCaption(lvAllTdate, row->Caption());
-    if (!entry) return;
-    const TDateTime end = StrToDateTime(cellText(entry, siEndTime));
+    TDateTime end;
+    if (!entry || !TryStrToDateTime(cellText(entry, siEndTime), end)) return;
     setCellText(row, siEnds, ebayScraper.getClosingTimeText(end, end, ebayTimeOffset));
     return;
   }

@@ -437,7 +437,13 @@ bool FileExists(const AnsiString& name) {
   return std::filesystem::is_regular_file(name.str(), ec);
 }
 
-bool DeleteFile(const AnsiString& name) { return std::remove(name.c_str()) == 0; }
+// Removes a file, never a folder: an empty folder of the name (the user's, as no program here
+// makes one) stays, as the Windows call this stands for leaves it.
+bool DeleteFile(const AnsiString& name) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(std::filesystem::symlink_status(name.str(), ec))) return false;
+  return std::remove(name.c_str()) == 0;
+}
 
 AnsiString GetCurrentDir() {
   std::error_code ec;

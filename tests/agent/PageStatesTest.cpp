@@ -42,6 +42,11 @@ class PageStatesTest : public TempWorkingDir {
           "edtEbayMember=" +
               member + "\r\n");
   }
+  // The agent's requests go to the practice site, for the member "tarnbuyer".
+  void pointAt(const tarnwick::tools::PracticeSite& site) {
+    write((windows() / "tarnwick.ini").string(),
+          site.hostsSection() + "[prefs]\r\nedtEbayMember=tarnbuyer\r\n");
+  }
   static void write(const std::string& path, const std::string& bytes) {
     QFile file(QString::fromStdString(path));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -198,6 +203,30 @@ TEST_F(PageStatesTest, StallTickAfterAHandledBidHistoryAsksForTheBlankPage) {
   EXPECT_EQ(gridState(), "WON -2-");
 }
 
+// A bid history is read only whole: its markers stand above the bidders' rows, so one cut short
+// before the member's row, or before its end, would read a win of units as lost, and a lost row
+// is never read again. Such a page leaves the row waiting for a whole one.
+TEST_F(PageStatesTest, BidHistoryCutShortIsNotRead) {
+  const std::string whole = sitePage("/ws/eBayISAPI.dll?ViewBids&item=220000000501");
+  const struct {
+    const char* name;
+    std::string page;
+  } cases[] = {
+      {"cut before the member's row",
+       cutAt(whole, "<TR><TD><a href=\"/ws/eBayISAPI.dll?ViewFeedback&amp;userid=tarnbuyer")},
+      {"cut before </html>", replaced(whole, "</html>", "")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    closed_ = false;
+    startRun("220000000501", "ENDED - LOT", 1000);
+    deliver(c.page);
+    EXPECT_FALSE(std::filesystem::exists("220000000501.dsp"));
+    ASSERT_TRUE(settle([this] { return closed_; }, 5000));
+    EXPECT_EQ(gridState(), "ENDED - LOT");
+  }
+}
+
 TEST_F(PageStatesTest, BidHistoryOfALongerNumberIsNotThisItems) {
   startRun("2200000005", "ENDED - LOT");
   deliver(sitePage("/ws/eBayISAPI.dll?ViewBids&item=220000000501"));
@@ -267,8 +296,7 @@ TEST_F(PageStatesTest, RowGivenUpOrLeftIsWrittenAsItWasAskedFor) {
 // histories of the rows left "ENDED - LOT" are still read, this run's and an earlier run's.
 TEST_F(PageStatesTest, ARunThatGivesUpKeepsWhatItReadAndStillReadsTheBidHistories) {
   tarnwick::tools::PracticeSite site;
-  write((windows() / "tarnwick.ini").string(),
-        site.hostsSection() + "[prefs]\r\nedtEbayMember=tarnbuyer\r\n");
+  pointAt(site);
   for (const char* item : {"220000000101", "220000000102"})
     site.control(std::string("fault=stall&page=item:") + item);
   startRunOn(record("220000000401", "ACTIVE") + record("220000000501", "ACTIVE") +
@@ -293,8 +321,7 @@ TEST_F(PageStatesTest, ARunThatGivesUpKeepsWhatItReadAndStillReadsTheBidHistorie
 // on with the next row, which is read.
 TEST_F(PageStatesTest, APageThatKeepsComingIsWaitedForUpToItsTimeInAll) {
   tarnwick::tools::PracticeSite site;
-  write((windows() / "tarnwick.ini").string(),
-        site.hostsSection() + "[prefs]\r\nedtEbayMember=tarnbuyer\r\n");
+  pointAt(site);
   site.control("trickle=5000&page=item:220000000101");
   site.control("trickle=60000&page=item:220000000102");
   startRunOn(record("220000000101", "2 days") + record("220000000102", "2 days") +
@@ -307,6 +334,27 @@ TEST_F(PageStatesTest, APageThatKeepsComingIsWaitedForUpToItsTimeInAll) {
             QStringList({"ACTIVE", "2 days", "ACTIVE"}));
   EXPECT_EQ(lines[2], "12.50");
   EXPECT_EQ(lines[9 + 2], "1.00");
+}
+
+// Against the practice site, with a give-up time of two seconds: pages that answer and never
+// come whole (cut short at every request, or coming on past their time in all) show that the
+// site answers. Each such row is given up alone, however many stand side by side, and the pass
+// goes on; a page that stops halfway and stays silent after them is the first row of a silence,
+// and the win after it still reaches the result.
+TEST_F(PageStatesTest, RowsGivenUpWhileTheSiteAnswersDoNotEndThePass) {
+  tarnwick::tools::PracticeSite site;
+  pointAt(site);
+  site.control("fault=truncate&page=item:220000000101");
+  site.control("trickle=60000&page=item:220000000103");
+  site.control("fault=halfway&page=item:220000000102");
+  startRunOn(record("220000000101", "2 days") + record("220000000103", "25m 10s") +
+                 record("220000000102", "1h 30m") + record("220000000401", "ACTIVE"),
+             2000);
+  ASSERT_TRUE(settle([this] { return closed_; }, 40000));
+  const QStringList lines = QString::fromStdString(read("newgrid.lv")).split("\r\n");
+  ASSERT_EQ(lines.size(), 4 * 9 + 1);
+  EXPECT_EQ(QStringList({lines[5], lines[9 + 5], lines[18 + 5], lines[27 + 5]}),
+            QStringList({"2 days", "25m 10s", "1h 30m", "WON"}));
 }
 
 // A number that names a file elsewhere, or is too long for a file name with its extension and

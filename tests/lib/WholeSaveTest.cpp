@@ -24,6 +24,7 @@
 #include "lib/Exceptions.h"
 #include "lib/IniFile.h"
 #include "lib/StringList.h"
+#include "lib/SysUtils.h"
 #include "win32/replace_file.h"
 
 namespace fs = std::filesystem;
@@ -291,6 +292,17 @@ TEST_F(WholeSave, RemovingASavedFileTakesOnlyTheRegularFileASaveWouldReplace) {
   EXPECT_FALSE(RemoveSavedFile("theirs.txt"));
   EXPECT_TRUE(fs::is_symlink("theirs.txt"));
   EXPECT_EQ(bytesOf("elsewhere/kept.txt"), watchList(2, 'b').Text().str());
+}
+
+// Deleting a file takes a file and never a folder of its name, empty or not: a folder in the
+// place of "newgrid.lv", say, is the user's, and the portal's start-up deletes that name.
+TEST_F(WholeSave, DeletingAFileLeavesAFolderOfItsName) {
+  watchList(1, 'a').SaveToFile("newgrid.lv");
+  EXPECT_TRUE(DeleteFile("newgrid.lv"));
+  EXPECT_FALSE(fs::exists("newgrid.lv"));
+  fs::create_directory("newgrid.lv");
+  EXPECT_FALSE(DeleteFile("newgrid.lv"));
+  EXPECT_TRUE(fs::is_directory("newgrid.lv"));
 }
 
 }  // namespace

@@ -480,6 +480,26 @@ TEST_F(RefreshHandOverTest, CutRecordWarnsAndTheRestIsStillApplied) {
   EXPECT_EQ(boxes_.front().type, mtWarning);
 }
 
+// A live auction whose end-time entry holds no end that reads (a state word left in it, a
+// hand-edited file) gives no time left: its bid and bids are applied and its Ends cell keeps
+// what it shows, with no warning at every refresh.
+TEST_F(RefreshHandOverTest, ALiveAuctionWhoseEntryHoldsNoEndKeepsItsEndsCell) {
+  std::vector<TListItem*> rows;
+  for (const char* end : {"ENDED", "", "soon"}) {
+    rows.push_back(watched(std::string("60") + std::to_string(rows.size()), 3600));
+    setCellText(findRowByCaption(frmMain->lvAllTdate, rows.back()->Caption()), siEndTime, end);
+  }
+  writeGrid({record("600", "ACTIVE"), record("601", "ACTIVE"), record("602", "ACTIVE")});
+  frmMain->loadFreshGridData();
+  for (const TListItem* row : rows) {
+    SCOPED_TRACE(row->Caption().str());
+    EXPECT_EQ(cellText(row, siCurrent).str(), "12.50");
+    EXPECT_EQ(cellText(row, siBids).str(), "7");
+    EXPECT_EQ(cellText(row, siEnds).str(), "old");
+  }
+  EXPECT_TRUE(boxTexts().empty());
+}
+
 TEST_F(RefreshHandOverTest, RefreshRequestsRunTheCountdownOutOnlyWhileItRuns) {
   watched("501", 3600);
   frmMain->btnRefreshNow->Click();
