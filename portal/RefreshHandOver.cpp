@@ -3,6 +3,8 @@
 // the state word are applied, so the user's edits made while the agent ran survive; and a
 // record that holds them as they were handed over (a row the agent kept as it was) is not
 // applied at all, so it undoes nothing the portal has learnt about the row since.
+#include <set>
+#include <string>
 #include <utility>
 
 #include "forms/Dialogs.h"
@@ -72,18 +74,31 @@ void TfrmMain::journalWin(const AnsiString& item, const AnsiString& state, const
 }
 
 // A row that the buyer deleted, or moved out of the group it was won in, while the start-up
-// waited is not set won, but its win lessens that group all the same; it waits in the journal
-// as left until a save of the watch list lands (the move's save may have failed).
+// waited does not count the win in the group it is in now, but its win lessens the group it was
+// won in all the same; it waits in the journal as left until a save of the watch list lands (the
+// move's save may have failed). An auction wins once: a row moved to another group is set won
+// there without lessening it, so that neither the refresh that reports the win nor a later add
+// that read it again (the list holds one for each) counts it a second time.
 void TfrmMain::countWinsAfterStartUp() {
+  std::set<std::string> counted;
+  bool wonElsewhere = false;
   for (const auto& [item, state, group] : std::exchange(winsAfterStartUp, {})) {
     TListItem* row = findRowByCaption(lvShowAll, item);
-    if (row && cellText(row, siGroup) == group) {
+    const bool first = counted.insert(item.str()).second;
+    if (first && row && cellText(row, siGroup) == group) {
       setEndsState(row, state);
       continue;
     }
-    journalWin(item, state, group, true);
-    decGroup(group);
+    if (first) {
+      journalWin(item, state, group, true);
+      decGroup(group);
+    }
+    if (row && !isWonText(cellText(row, siEnds))) {
+      setCellText(row, siEnds, state);
+      wonElsewhere = true;
+    }
   }
+  if (wonElsewhere) saveWatchList();
 }
 
 void TfrmMain::watchListSaved() {

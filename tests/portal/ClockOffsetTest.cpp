@@ -315,6 +315,60 @@ TEST_F(ClockOffsetTest, WorkDuringTheStartUpFetchKeepsTheLastSessionsListsAndSta
   addRow(frmMain->lvGroups, {"IND", "Bids independently of orher auction results", "1"});
 }
 
+// An add that reads a watched auction won while the start-up fetch waits, the buyer moving its
+// row into a group he adds meanwhile, and maybe a second add of it that reads the win again: one
+// win, counted once the groups are read, in the group the row was in when the first page came,
+// the row set won where it is now. It was counted in both groups: by the second read, or by the
+// refresh that reported the win of a row left not won.
+TEST_F(ClockOffsetTest, AWinReadWhileTheStartUpFetchWaitsIsCountedOnceWhereverTheRowWent) {
+  TIniFile("tarnwick.ini").WriteString("hosts", "item", site_->baseUrl().c_str());
+  ASSERT_TRUE(QFile::copy(TARN11_DIR "/dummy.htm", workPath("dummy.htm")));
+  frmMain->edtEbayMember->SetText("tarnbuyer");
+  for (const bool readAgain : {false, true}) {
+    SCOPED_TRACE(readAgain ? "read again" : "read once");
+    frmMain->lvShowAll->Items()->Clear();
+    frmMain->lvGroups->Items()->Clear();
+    writeFile(workPath("lvshowall.txt"),
+              "220000000401\r\n5.00\r\nA\r\n1.00\r\n0\r\n1\r\n2 days\r\nUSD\r\nLAMPS\r\n");
+    writeFile(workPath("groups.tnq"), "IND\r\nalone\r\n1\r\nLAMPS\r\ntwo\r\n2\r\n");
+    site_->control("page=time&delay=5000");
+    frmMain->SetdoDispatchLaunchCheck(false);  // until the start-up is done
+    frmMain->SetdynaWaiting(false);            // as at start-up
+    bool readBeforeTheTime = false;
+    QTimer::singleShot(300, [&] {
+      const auto add = [] {
+        frmMain->edtNewItem->SetText("220000000401");
+        frmMain->btnEnterItemNum->Click();
+        return pumpUntil([] { return frmMain->GetcurrBroAction() == actIdle; });
+      };
+      if (!add()) return;
+      frmMain->edtGrpNme->SetText("TRIO");
+      frmMain->edtGrpNote->SetText("three");
+      frmMain->edtGrpHowMany->SetText("3");
+      frmMain->btnAddGrpClick(nullptr);
+      frmMain->lvShowAll->SetSelected(findRowByCaption(frmMain->lvShowAll, "220000000401"));
+      frmMain->tsItemInGroupShow(nullptr);
+      frmMain->comGroup->SetText("TRIO");
+      frmMain->comGroupChange(nullptr);
+      readBeforeTheTime = (!readAgain || add()) && !frmMain->GetdoDispatchLaunchCheck();
+    });
+    firstShow = true;
+    frmMain->Show();
+    frmMain->Hide();
+    ASSERT_TRUE(readBeforeTheTime);
+    EXPECT_TRUE(readFile(workPath("lvshowall.txt")).contains("\r\nWON\r\nUSD\r\nTRIO\r\n"));
+    EXPECT_FALSE(QFile::exists(workPath("win.jnl")));
+    writeFile(workPath("newgrid.lv"),
+              "220000000401\r\nT\r\n20.00\r\n9\r\n1\r\nWON\r\n0.00\r\nUSD\r\nLAMPS\r\n");
+    frmMain->loadFreshGridData();
+    EXPECT_EQ(readFile(workPath("groups.tnq")),
+              "IND\r\nalone\r\n1\r\nLAMPS\r\ntwo\r\n1\r\nTRIO\r\nthree\r\n3\r\n");
+  }
+  frmMain->lvShowAll->SetSelected(nullptr);
+  frmMain->lvGroups->Items()->Clear();
+  addRow(frmMain->lvGroups, {"IND", "Bids independently of orher auction results", "1"});
+}
+
 // A box raised while the start-up fetch waits (the user's own, or an add's) is one nobody may
 // answer for hours: it comes once the fetch has ended, and the schedule starts meanwhile.
 TEST_F(ClockOffsetTest, ABoxLeftOpenWhileTheStartUpFetchWaitsHoldsBackNoSchedule) {
