@@ -1,5 +1,6 @@
 #include "portal/WinJournal.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -13,6 +14,14 @@ namespace {
 
 constexpr int linesPerWin = 4;
 constexpr const char* leftMark = " left";
+
+// An item number as a watch-list row holds one: no blank, tab or other control character (the add
+// takes the blanks out of what is typed). A left mark after anything else is no mark of the
+// portal's: a torn or hand-edited line.
+bool isItemNumber(const std::string& item) {
+  return !item.empty() && std::none_of(item.begin(), item.end(),
+                                       [](unsigned char c) { return c <= ' ' || c == 127; });
+}
 
 }  // namespace
 
@@ -39,8 +48,10 @@ std::vector<JournaledWin> loadWinJournal() {
     JournaledWin win{lines[i], lines[i + 1], lines[i + 2], lines[i + 3]};
     const std::string item = win.item.str();
     const std::string mark = leftMark;
-    if (item.size() > mark.size() && item.ends_with(mark)) {
-      win.item = item.substr(0, item.size() - mark.size()).c_str();
+    const std::string marked =
+        item.ends_with(mark) ? item.substr(0, item.size() - mark.size()) : "";
+    if (isItemNumber(marked)) {
+      win.item = marked.c_str();
       win.left = true;
     }
     wins.push_back(std::move(win));

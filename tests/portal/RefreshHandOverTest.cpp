@@ -274,17 +274,31 @@ TEST_F(RefreshHandOverTest, AWinWhoseCountWasNotSavedIsSavedAtClose) {
 }
 
 // A journal from a hand-edited or torn file that names no row of its group (an item not
-// watched, a row of another group), no win, or a count that cannot be the group's after a win of
+// watched, a row of another group, a left mark without an item number whole before it), no
+// win, or a count that cannot be the group's after a win of
 // it (no integer, twenty digits, more than one below the group's) sets nothing, the row
 // included; nor does one whose row is won and whose group holds more than one above its count
 // (the buyer's count since the win). The group keeps its count, so the refresh that reports the
 // row's real win counts it once.
 TEST_F(RefreshHandOverTest, AJournalThatReadsAsNoWinOfItsGroupSetsNothing) {
   const char* const journals[] = {
-      "999\r\nWON\r\nLAMPS\r\n1\r\n",  "202\r\nWON\r\nLAMPS\r\n1\r\n",
-      "203\r\nWON\r\nLAMPS\r\n0\r\n",  "201\r\nLOST\r\nLAMPS\r\n1\r\n",
-      "201\r\nWON\r\nLAMPS\r\nx\r\n",  "201\r\nWON\r\nLAMPS\r\n99999999999999999999\r\n",
-      "201\r\nWON\r\nLAMPS\r\n-1\r\n", "201\r\nWON\r\nLAMPS\r\n1\r\n202\r\nWON\r\n",
+      "999\r\nWON\r\nLAMPS\r\n1\r\n",
+      "202\r\nWON\r\nLAMPS\r\n1\r\n",
+      "203\r\nWON\r\nLAMPS\r\n0\r\n",
+      "201\r\nLOST\r\nLAMPS\r\n1\r\n",
+      "201\r\nWON\r\nLAMPS\r\nx\r\n",
+      "201\r\nWON\r\nLAMPS\r\n99999999999999999999\r\n",
+      "201\r\nWON\r\nLAMPS\r\n-1\r\n",
+      "201\r\nWON\r\nLAMPS\r\n1\r\n202\r\nWON\r\n",
+      // A left mark torn or typed by hand: no item number before it, blanks, a tab.
+      "left\r\nWON\r\nLAMPS\r\n1\r\n",
+      " left\r\nWON\r\nLAMPS\r\n1\r\n",
+      "  left\r\nWON\r\nLAMPS\r\n1\r\n",
+      "201  left\r\nWON\r\nLAMPS\r\n1\r\n",
+      " 201 left\r\nWON\r\nLAMPS\r\n1\r\n",
+      "201\tleft\r\nWON\r\nLAMPS\r\n1\r\n",
+      "2\t1 left\r\nWON\r\nLAMPS\r\n1\r\n",
+      "201 left \r\nWON\r\nLAMPS\r\n1\r\n",
   };
   for (const char* journal : journals) {
     SCOPED_TRACE(journal);
