@@ -147,13 +147,19 @@ void TfrmMain::journalWinRowLeaving(const AnsiString& item, const AnsiString& gr
 // once more; the journal's raised count beside the old count saved (a kill before the save)
 // still says that the win's count has landed. A lowered count needs no such step: a saved count
 // at or below the journal's says so already.
+// While the win's own count has not landed (its save failed), a count the buyer sets to one above
+// the journal's, the one the group had before the win, is the one such a start would lower: the
+// journal takes it too. The old count saved beside it (a kill before the save) is the same, so
+// the group keeps the count the buyer gave it either way; any other count of his is told from the
+// win's by the start as it is.
 void TfrmMain::journalRaisedCounts() {
   bool raised = false;
   for (PendingWin& pending : pendingWins) {
     int journaled = 0, now = 0;
-    if (!pending.countLanded || pending.rowLanded || !readInteger(pending.win.count, journaled) ||
-        !readGroupCount(pending.win.group, now) || now <= journaled)
+    if (!readInteger(pending.win.count, journaled) || !readGroupCount(pending.win.group, now))
       continue;
+    const std::int64_t above = std::int64_t{now} - journaled;
+    if (pending.countLanded ? above <= 0 : above != 1) continue;
     pending.win.count = IntToStr(now);
     raised = true;
   }

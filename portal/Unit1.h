@@ -418,7 +418,8 @@ class TfrmMain : public TForm {
   void settlePendingWins(bool changed);
   void journalWinRowLeaving(const AnsiString& item, const AnsiString& group);
   // Before the group list is saved: a count raised above the journal's for a win whose count has
-  // landed and whose row waits is saved into the journal first.
+  // landed and whose row waits, or set to one above it for a win whose count has not, is saved
+  // into the journal first.
   void journalRaisedCounts();
   std::vector<JournaledWin> journalOfPendingWins() const;
   // Connects the item-number button, the browser bro, the Save button and the row edits of

@@ -68,6 +68,22 @@ class PortalRestartTest : public PortalProcessFixture {
     ASSERT_TRUE(QDir(work_).rmdir(name));
     ASSERT_TRUE(QFile::rename(rootPath(name + ".aside"), workPath(name)));
   }
+  // Starts the driven portal on the script with two auctions of the group PAIR watched, the
+  // first one the site shows won by the buyer, and the group list given; once it is ready, the
+  // group list cannot be saved (a folder stands in its place).
+  void startDrivenWithGroupListUnsaved(QProcess& portal, const QByteArray& groups,
+                                       const QByteArray& script) {
+    writeFile(workPath("lvshowall.txt"),
+              "220000000401\r\n0.00\r\nC\r\n1.00\r\n0\r\n1\r\nACTIVE\r\nUSD\r\nPAIR\r\n"
+              "220000000102\r\n5.00\r\nB\r\n1.00\r\n0\r\n1\r\n2 days\r\nUSD\r\nPAIR\r\n");
+    writeFile(workPath("groups.tnq"), groups);
+    QFile::remove(workPath("cancPAIR.TDL"));
+    QFile::remove(rootPath("actions.log"));
+    writeFile(rootPath("actions"), script);
+    startDriven(portal);
+    ASSERT_TRUE(logged("ready"));
+    ASSERT_NO_FATAL_FAILURE(folderInPlaceOf("groups.tnq"));
+  }
   int timeRequests(const tarnwick::tools::PracticeSite& site) const {
     return site.requestCount("/aw-cgi/eBayISAPI.dll?TimeShow");
   }
@@ -378,19 +394,9 @@ TEST_F(PortalRestartTest, AWinWhoseRowTheBuyerDeletedOrMovedIsCountedOnceAfterAK
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.action);
-    writeFile(workPath("lvshowall.txt"),
-              "220000000401\r\n0.00\r\nC\r\n1.00\r\n0\r\n1\r\nACTIVE\r\nUSD\r\nPAIR\r\n"
-              "220000000102\r\n5.00\r\nB\r\n1.00\r\n0\r\n1\r\n2 days\r\nUSD\r\nPAIR\r\n");
-    writeFile(workPath("groups.tnq"), wanting);
-    QFile::remove(workPath("cancPAIR.TDL"));
-    QFile::remove(rootPath("actions.log"));
-    writeFile(rootPath("actions"),
-              "wait 1000\nadd 220000000401\n" + QByteArray(c.action) + "\nwait 60000\n");
     QProcess first;
-    startDriven(first);
-    ASSERT_TRUE(logged("ready"));
-    // The group list cannot be saved from now on.
-    ASSERT_NO_FATAL_FAILURE(folderInPlaceOf("groups.tnq"));
+    ASSERT_NO_FATAL_FAILURE(startDrivenWithGroupListUnsaved(
+        first, wanting, "wait 1000\nadd 220000000401\n" + QByteArray(c.action) + "\nwait 60000\n"));
     ASSERT_TRUE(logged((QByteArray("done ") + c.action).constData()));
     first.kill();
     first.waitForFinished(5000);
@@ -407,6 +413,45 @@ TEST_F(PortalRestartTest, AWinWhoseRowTheBuyerDeletedOrMovedIsCountedOnceAfterAK
     EXPECT_EQ(readFile(workPath("lvshowall.txt")), saved) << "the row stays as the buyer left it";
     EXPECT_FALSE(QFile::exists(workPath("win.jnl")));
     EXPECT_EQ(readFile(workPath("cancPAIR.TDL")), "220000000102\r\n");
+  }
+}
+
+// The same win, its group list not saved (a folder stands in its place), its row saved won, kept
+// or deleted. The folder goes and "&Change" gives the group back the count it had before the win,
+// and the portal is killed right after that count's save: the saved count, one above the
+// journal's, read as the win's count not saved yet, and the next start lowered the buyer's count.
+TEST_F(PortalRestartTest, ACountSetWhileAWinsCountWaitsIsKeptAfterAKillAtItsSave) {
+  tarnwick::tools::PracticeSite site;
+  writeIni(site, "edtEbayMember=tarnbuyer\r\nedtRefreshInterval=100000\r\ncbLogFile=1\r\n");
+  const QByteArray wanting = "IND\r\nalone\r\n1\r\nPAIR\r\none of two\r\n1\r\n";
+  const struct {
+    const char* action;
+    const char* journal;
+  } cases[] = {
+      {"wait 1", "220000000401\r\nWON\r\nPAIR\r\n0\r\n"},
+      {"delete 220000000401", "220000000401 left\r\nWON\r\nPAIR\r\n0\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.action);
+    extraEnvironment_ = {{"TARNWICK_TEST_KILL_AFTER_SAVE", "groups.tnq"}};
+    QProcess first;
+    // The group list cannot be saved until the change.
+    ASSERT_NO_FATAL_FAILURE(
+        startDrivenWithGroupListUnsaved(first, wanting,
+                                        "wait 1000\nadd 220000000401\n" + QByteArray(c.action) +
+                                            "\nwait 3000\nchange PAIR 1\nwait 60000\n"));
+    ASSERT_TRUE(logged((QByteArray("done ") + c.action).constData()));
+    ASSERT_EQ(readFile(workPath("win.jnl")), c.journal);
+    ASSERT_NO_FATAL_FAILURE(putBack("groups.tnq"));
+    ASSERT_TRUE(first.waitForFinished(60000));
+    ASSERT_EQ(first.exitStatus(), QProcess::CrashExit);
+    ASSERT_EQ(readFile(workPath("groups.tnq")), wanting) << "killed right after the change";
+
+    extraEnvironment_.clear();
+    ASSERT_TRUE(runUntilLogged("TAG:formShow2()", "TAG:tmrDynaTimerTimer", 30000));
+    EXPECT_EQ(readFile(workPath("groups.tnq")), wanting);
+    EXPECT_FALSE(QFile::exists(workPath("win.jnl")));
+    EXPECT_FALSE(QFile::exists(workPath("cancPAIR.TDL")));
   }
 }
 
