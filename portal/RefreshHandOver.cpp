@@ -3,6 +3,7 @@
 // the state word are applied, so the user's edits made while the agent ran survive; and a
 // record that holds them as they were handed over (a row the agent kept as it was) is not
 // applied at all, so it undoes nothing the portal has learnt about the row since.
+#include <algorithm>
 #include <utility>
 
 #include "forms/Dialogs.h"
@@ -53,8 +54,13 @@ void TfrmMain::setEndsState(TListItem* row, const AnsiString& state) {
   }
   // Before the start-up has read the groups (an add while the official time waits), the win has
   // no count to lessen yet: the row waits for them, not won, and is counted once they are read.
+  // An auction added again meanwhile reads the same win, which waits once: a row deleted or
+  // moved by then is not there to tell that its win was counted already.
   if (startUpPending) {
-    winsAfterStartUp.push_back({row->Caption(), state, cellText(row, siGroup)});
+    const AnsiString item = row->Caption();
+    if (std::ranges::none_of(winsAfterStartUp,
+                             [&](const WinAfterStartUp& win) { return win.item == item; }))
+      winsAfterStartUp.push_back({item, state, cellText(row, siGroup)});
     return;
   }
   journalWin(row->Caption(), state, cellText(row, siGroup), false);
