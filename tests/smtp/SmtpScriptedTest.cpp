@@ -479,3 +479,17 @@ TEST(SmtpStrayReplies, LinesAfterAnAcceptedQuitAnswerNothing) {
     EXPECT_EQ(m.rec.next(), (RequestEnd{smtpQuit, 0}));
   }
 }
+
+// A reply that answers nothing, come while no command awaited one after EHLO, is only shown: the
+// logins it names join no list, or a stray line could choose the login that Auth sends.
+TEST_F(SmtpScripted, AReplyThatAnswersNothingNamesNoLogin) {
+  start({reply("220 hi\r\n"), expectCommand("EHLO my_host\r\n"),
+         reply("250-peer\r\n250 AUTH LOGIN\r\n"), pause(100),
+         reply("250-AUTH CRAM-MD5\r\n250 AUTH PLAIN\r\n"), pause(300)});
+  client.Connect();
+  ASSERT_EQ(rec.next(), (RequestEnd{smtpConnect, 0}));
+  client.Ehlo();
+  ASSERT_EQ(rec.next(), (RequestEnd{smtpEhlo, 0}));
+  ASSERT_TRUE(pumpUntil([&] { return rec.responses.size() == 5; }, 5000));
+  EXPECT_EQ(client.AuthTypesSupported().Text().str(), "LOGIN\r\n");
+}
