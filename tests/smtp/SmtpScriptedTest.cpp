@@ -445,11 +445,15 @@ TEST(SmtpStrayReplies, LinesAfterAnAcceptedQuitAnswerNothing) {
   const struct {
     const char* name;
     std::vector<PeerStep> afterQuit;
+    const char* lastShown;  // the last line that came after QUIT was accepted
   } cases[] = {
-      {"with the 221", {reply("221 bye\r\n250 extra\r\n"), hangUp()}},
-      {"later", {reply("221 bye\r\n"), pause(100), reply("554 extra\r\n"), pause(100), hangUp()}},
+      {"with the 221", {reply("221 bye\r\n250 extra\r\n"), hangUp()}, "250 extra"},
+      {"later",
+       {reply("221 bye\r\n"), pause(100), reply("554 extra\r\n"), pause(100), hangUp()},
+       "554 extra"},
       {"a reply of two lines",
-       {reply("221 bye\r\n"), pause(100), reply("250-extra\r\n250 end\r\n"), hangUp()}},
+       {reply("221 bye\r\n"), pause(100), reply("250-extra\r\n250 end\r\n"), hangUp()},
+       "250 end"},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
@@ -464,9 +468,7 @@ TEST(SmtpStrayReplies, LinesAfterAnAcceptedQuitAnswerNothing) {
     EXPECT_EQ(m.client.RequestResult(), 0);
     EXPECT_EQ(m.client.ErrorMessage().str(), "");
     EXPECT_FALSE(m.client.Connected());
-    EXPECT_TRUE(m.shown(k.name[0] == 'a'   ? "250 end"
-                        : k.name[0] == 'w' ? "250 extra"
-                                           : "554 extra"));
+    EXPECT_TRUE(m.shown(k.lastShown));
     ScriptedPeer next(joined({helo, mailExchange(), mailExchange(), quit}));
     m.useSession(next);
     m.client.Open();
