@@ -165,6 +165,9 @@ void THttpCli::LocationSessionClosed(TObject*, WORD) {
   FHeaderLineCount = 0;
   FBodyLineCount = 0;
   clearListFields();
+  // The relocated request goes on a new connection: whether that one ends after its reply is
+  // for its own reply to say, not for the one that closed the old.
+  FCloseAfterReply = FRequestVer == "1.0";
   FContentType = AnsiString();
   FStatusCode = 0;
   FHeaderLinesSeen = 0;

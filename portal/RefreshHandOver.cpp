@@ -55,6 +55,8 @@ void TfrmMain::setEndsState(TListItem* row, const AnsiString& state) {
   }
   // Before the start-up has read the groups (an add while the official time waits), the win has
   // no count to lessen yet: the row waits for them, not won, and is counted once they are read.
+  // An auction added again meanwhile reads the same win again: the count walk takes each
+  // auction's first.
   if (startUpPending) {
     winsAfterStartUp.push_back({row->Caption(), state, cellText(row, siGroup)});
     return;

@@ -105,7 +105,8 @@ void TCustomSmtpClient::TriggerCommand(const AnsiString& Msg) {
   if (OnCommand) OnCommand(this, Msg);
 }
 void TCustomSmtpClient::TriggerResponse(const AnsiString& Msg) {
-  if (FFctRunning == smtpFctEhlo && !FEarlyLine) readAuthTypes(Msg);
+  // Only the EHLO reply names the logins: a line that answers nothing names none.
+  if (FFctRunning == smtpFctEhlo && !FStrayLine) readAuthTypes(Msg);
   if (OnResponse) OnResponse(this, Msg);
 }
 void TCustomSmtpClient::TriggerStateChange() {
@@ -209,16 +210,17 @@ void TCustomSmtpClient::WSocketDataAvailable(WORD) {
     // segment, say) is no answer to it: it is only shown, as a line that nothing awaits.
     // So is every further line of a reply that such a line, or one that came while nothing
     // awaited a reply, left open, through the line that ends it.
-    FEarlyLine = FEarlyBytes > 0 || FStrayReplyOpen;
+    const bool early = FEarlyBytes > 0 || FStrayReplyOpen;
     FEarlyBytes = std::max<std::int64_t>(0, FEarlyBytes - static_cast<std::int64_t>(end) - 2);
-    const bool awaited = !FEarlyLine && awaitingReply();
+    const bool awaited = !early && awaitingReply();
     if (!awaited) FStrayReplyOpen = readReplyCode(FLastResponse).continued;
+    FStrayLine = !awaited;
     TriggerResponse(FLastResponse);
     if (awaited)
       handleReplyLine();
     else
       DisplayLastResponse();
-    FEarlyLine = false;
+    FStrayLine = false;
     if (awaited && !FContinuationLine) FReplyBytes = 0;  // the reply is complete
     // A handler may have closed or aborted the session.
     if (!FConnected && FState != smtpWaitingBanner && FState != smtpWaitingResponse) break;

@@ -332,10 +332,10 @@ class TCustomSmtpClient : public TComponent {
   // Bytes that had come (read or still waiting in the socket) when the last command went out:
   // a line that begins among them came before the command and answers nothing.
   std::int64_t FEarlyBytes = 0;
-  bool FEarlyLine = false;  // the line being handled is such a line
   // A reply that answers nothing (come early or while nothing awaited one) goes on: its lines
   // up to its last answer nothing either.
   bool FStrayReplyOpen = false;
+  bool FStrayLine = false;     // the line being handled answers nothing: it is only shown
   bool FQuitAccepted = false;  // QUIT was accepted, the server's close is waited for
   WORD FOkResponses[16] = {};
   TSmtpNextProc FNext = nullptr;

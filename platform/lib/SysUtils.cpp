@@ -14,6 +14,7 @@
 
 #include "lib/Exceptions.h"
 #include "lib/FormatSettings.h"
+#include "win32/files.h"
 
 namespace {
 
@@ -439,11 +440,7 @@ bool FileExists(const AnsiString& name) {
 
 // Removes a file, never a folder: an empty folder of the name (the user's, as no program here
 // makes one) stays, as the Windows call this stands for leaves it.
-bool DeleteFile(const AnsiString& name) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(std::filesystem::symlink_status(name.str(), ec))) return false;
-  return std::remove(name.c_str()) == 0;
-}
+bool DeleteFile(const AnsiString& name) { return DeleteFileA(name.c_str()) != FALSE; }
 
 AnsiString GetCurrentDir() {
   std::error_code ec;

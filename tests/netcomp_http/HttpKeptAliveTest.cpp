@@ -450,7 +450,9 @@ TEST(HttpKeptAlive, AContentLengthThatIsNoNumberFailsTheReplyAtOnce) {
 // A 301 or 302 whose body a transfer coding frames, in the segment of its head or later, has
 // its body read to its end before the relocated request goes out: after the last chunk and
 // trailer on the same connection, after the close (a coding that does not end in chunked) on
-// a new one. That request and the next ones are answered there.
+// a new one. That request and the next ones are answered there. So are they after a 302 whose
+// connection ends with it (closed, or framed by chunks and a length): the new connection's own
+// reply says whether it goes on, which it did not, and the next request went on a third.
 TEST(HttpKeptAlive, TheBodyOfARelocationIsReadBeforeTheRelocatedRequest) {
   const std::string chunks = "5\r\nmoved\r\n0\r\n\r\n";
   const std::string fields = "Location: /moved\r\nTransfer-Encoding: chunked\r\n\r\n";
@@ -470,6 +472,12 @@ TEST(HttpKeptAlive, TheBodyOfARelocationIsReadBeforeTheRelocatedRequest) {
        {"HTTP/1.1 302 Found\r\n" + fields + "5\r\nmoved\r\n0\r\n", ServedAnswer::Keep, 100,
         "X-Sum: 1\r\n\r\n"},
        0},
+      {"302, chunks beside a length",
+       {"HTTP/1.1 302 Found\r\nContent-Length: 5\r\n" + fields + chunks},
+       1},
+      {"302 with close",
+       {"HTTP/1.1 302 Found\r\nLocation: /moved\r\nConnection: close\r\nContent-Length: 0\r\n\r\n"},
+       1},
       {"302, gzip until the close",
        {"HTTP/1.1 302 Found\r\nLocation: /moved\r\nTransfer-Encoding: gzip\r\n\r\n",
         ServedAnswer::Close, 100, "moved"},

@@ -102,9 +102,10 @@ TEST_F(BuyersBoxesFirstTest, AWinAddedBeforeTheGroupsAreReadLessensItsGroupOnceT
   EXPECT_EQ(dialogs(), QByteArray());
 }
 
-// The same win, the buyer deleting the won auction before the official time has come: the win
-// still lessens the group it was won in once the groups are read. It was counted nowhere, the
-// row being gone, and the sniper went on buying for the group.
+// The same win, added twice, the buyer deleting the won auction before the official time has
+// come: the win still lessens the group it was won in, once, when the groups are read. It was
+// counted nowhere, the row being gone, and then once for each add, which left the group wanting
+// no more wins and cancelled its other snipes.
 TEST_F(BuyersBoxesFirstTest, AWinAddedBeforeTheGroupsAreReadAndDeletedStillLessensItsGroup) {
   site_.control("page=time&delay=15000");
   writeFile(workPath("lvshowall.txt"),
@@ -120,6 +121,11 @@ TEST_F(BuyersBoxesFirstTest, AWinAddedBeforeTheGroupsAreReadAndDeletedStillLesse
   typeItem("220000000401");
   // The add's page is read once the list is saved with it.
   ASSERT_TRUE(waitFor([&] { return savedList() != staged; }, 10000));
+  QThread::msleep(500);
+  const QDateTime addedOnce = savedList();
+  typeItemAgain("220000000401");
+  ASSERT_TRUE(waitFor([&] { return savedList() != addedOnce; }, 10000));
+  ASSERT_EQ(site_.requestCount("/ws/eBayISAPI.dll?ViewItem&item=220000000401"), 2);
   QThread::msleep(500);
   chooseFromFirstRowsMenu(deleteAuction);
   ASSERT_TRUE(

@@ -92,6 +92,14 @@ class PortalOnDisplayFixture : public PortalProcessFixture {
     xdotool({"type", "--delay", "30", item});
     xdotool({"key", "--delay", "100", "Tab", "space"});
   }
+  // Types the item number over what the item box holds, once an add has left the focus on its
+  // OK button, and presses the button.
+  static void typeItemAgain(const QString& item) {
+    activatePortal();
+    xdotool({"key", "--delay", "100", "shift+Tab", "ctrl+a"});
+    xdotool({"type", "--delay", "30", item});
+    xdotool({"key", "--delay", "100", "Tab", "space"});
+  }
   static QString activeWindowName() {
     return xdotool({"getactivewindow", "getwindowname"}).trimmed();
   }

@@ -445,11 +445,15 @@ TEST(SmtpStrayReplies, LinesAfterAnAcceptedQuitAnswerNothing) {
   const struct {
     const char* name;
     std::vector<PeerStep> afterQuit;
+    const char* lastShown;  // the last line that came after QUIT was accepted
   } cases[] = {
-      {"with the 221", {reply("221 bye\r\n250 extra\r\n"), hangUp()}},
-      {"later", {reply("221 bye\r\n"), pause(100), reply("554 extra\r\n"), pause(100), hangUp()}},
+      {"with the 221", {reply("221 bye\r\n250 extra\r\n"), hangUp()}, "250 extra"},
+      {"later",
+       {reply("221 bye\r\n"), pause(100), reply("554 extra\r\n"), pause(100), hangUp()},
+       "554 extra"},
       {"a reply of two lines",
-       {reply("221 bye\r\n"), pause(100), reply("250-extra\r\n250 end\r\n"), hangUp()}},
+       {reply("221 bye\r\n"), pause(100), reply("250-extra\r\n250 end\r\n"), hangUp()},
+       "250 end"},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
@@ -464,9 +468,7 @@ TEST(SmtpStrayReplies, LinesAfterAnAcceptedQuitAnswerNothing) {
     EXPECT_EQ(m.client.RequestResult(), 0);
     EXPECT_EQ(m.client.ErrorMessage().str(), "");
     EXPECT_FALSE(m.client.Connected());
-    EXPECT_TRUE(m.shown(k.name[0] == 'a'   ? "250 end"
-                        : k.name[0] == 'w' ? "250 extra"
-                                           : "554 extra"));
+    EXPECT_TRUE(m.shown(k.lastShown));
     ScriptedPeer next(joined({helo, mailExchange(), mailExchange(), quit}));
     m.useSession(next);
     m.client.Open();
@@ -478,4 +480,18 @@ TEST(SmtpStrayReplies, LinesAfterAnAcceptedQuitAnswerNothing) {
     m.client.Quit();
     EXPECT_EQ(m.rec.next(), (RequestEnd{smtpQuit, 0}));
   }
+}
+
+// A reply that answers nothing, come while no command awaited one after EHLO, is only shown: the
+// logins it names join no list, or a stray line could choose the login that Auth sends.
+TEST_F(SmtpScripted, AReplyThatAnswersNothingNamesNoLogin) {
+  start({reply("220 hi\r\n"), expectCommand("EHLO my_host\r\n"),
+         reply("250-peer\r\n250 AUTH LOGIN\r\n"), pause(100),
+         reply("250-AUTH CRAM-MD5\r\n250 AUTH PLAIN\r\n"), pause(300)});
+  client.Connect();
+  ASSERT_EQ(rec.next(), (RequestEnd{smtpConnect, 0}));
+  client.Ehlo();
+  ASSERT_EQ(rec.next(), (RequestEnd{smtpEhlo, 0}));
+  ASSERT_TRUE(pumpUntil([&] { return rec.responses.size() == 5; }, 5000));
+  EXPECT_EQ(client.AuthTypesSupported().Text().str(), "LOGIN\r\n");
 }
