@@ -201,10 +201,9 @@ TEST_F(UnattendedPortalTest, AgentsBoxForAResultItCannotWriteTakesNoKeyFromThePo
   }
 }
 
-// A box of the agent, which works in the background, comes up without the keyboard too: its// A box
-// of the agent, which works in the background, comes up without the keyboard too: its file error
-// ("Cannot open file lvshowall.txt", in a folder without the list) is shown while the portal's
-// window stays the active one.
+// A box of the agent, which works in the background, comes up without the keyboard too: its
+// file error ("Cannot open file lvshowall.txt", in a folder without the list) is shown while the
+// portal's window stays the active one.
 TEST_F(UnattendedPortalTest, AgentsBoxTakesNoKeyFromThePortal) {
   ASSERT_NO_FATAL_FAILURE(startPortal("edtRefreshInterval=100000\r\n"));
   activatePortal();
