@@ -17,6 +17,11 @@
 
 namespace {
 
+// The watch list of the win cases: two auctions of the group "PAIR", the first to be won.
+constexpr const char* kPairWatchList =
+    "220000000401\r\n0.00\r\nC\r\n1.00\r\n0\r\n1\r\nACTIVE\r\nUSD\r\nPAIR\r\n"
+    "220000000102\r\n5.00\r\nB\r\n1.00\r\n0\r\n1\r\n2 days\r\nUSD\r\nPAIR\r\n";
+
 class PortalRestartTest : public PortalProcessFixture {
  protected:
   // Every entry of the working directory, hidden ones included, with what would show that it
@@ -73,9 +78,7 @@ class PortalRestartTest : public PortalProcessFixture {
   // group list cannot be saved (a folder stands in its place).
   void startDrivenWithGroupListUnsaved(QProcess& portal, const QByteArray& groups,
                                        const QByteArray& script) {
-    writeFile(workPath("lvshowall.txt"),
-              "220000000401\r\n0.00\r\nC\r\n1.00\r\n0\r\n1\r\nACTIVE\r\nUSD\r\nPAIR\r\n"
-              "220000000102\r\n5.00\r\nB\r\n1.00\r\n0\r\n1\r\n2 days\r\nUSD\r\nPAIR\r\n");
+    writeFile(workPath("lvshowall.txt"), kPairWatchList);
     writeFile(workPath("groups.tnq"), groups);
     QFile::remove(workPath("cancPAIR.TDL"));
     QFile::remove(rootPath("actions.log"));
@@ -262,9 +265,7 @@ TEST_F(PortalRestartTest, AWinKilledBetweenItsTwoSavesLessensItsGroupOnce) {
   tarnwick::tools::PracticeSite site;
   ASSERT_TRUE(QFile::copy(FRESH_PROGRAM, workPath("rerav.iru")));
   ASSERT_TRUE(QFile::copy(QStringLiteral(FRESH_DIR) + "/dummy.htm", workPath("dummy.htm")));
-  writeFile(workPath("lvshowall.txt"),
-            "220000000401\r\n0.00\r\nC\r\n1.00\r\n0\r\n1\r\nACTIVE\r\nUSD\r\nPAIR\r\n"
-            "220000000102\r\n5.00\r\nB\r\n1.00\r\n0\r\n1\r\n2 days\r\nUSD\r\nPAIR\r\n");
+  writeFile(workPath("lvshowall.txt"), kPairWatchList);
   writeFile(workPath("groups.tnq"), "IND\r\nalone\r\n1\r\nPAIR\r\none of two\r\n1\r\n");
   const QByteArray satisfied = "IND\r\nalone\r\n1\r\nPAIR\r\none of two\r\n0\r\n";
 
@@ -345,9 +346,7 @@ TEST_F(PortalRestartTest, ARaisedCountKilledAtItsSaveLeavesNoCancelFileOfAGroupT
 TEST_F(PortalRestartTest, AWinWhoseGroupListWasNotSavedIsCountedOnceAfterAKill) {
   tarnwick::tools::PracticeSite site;
   writeIni(site, "edtEbayMember=tarnbuyer\r\nedtRefreshInterval=100000\r\ncbLogFile=1\r\n");
-  writeFile(workPath("lvshowall.txt"),
-            "220000000401\r\n0.00\r\nC\r\n1.00\r\n0\r\n1\r\nACTIVE\r\nUSD\r\nPAIR\r\n"
-            "220000000102\r\n5.00\r\nB\r\n1.00\r\n0\r\n1\r\n2 days\r\nUSD\r\nPAIR\r\n");
+  writeFile(workPath("lvshowall.txt"), kPairWatchList);
   const QByteArray wanting = "IND\r\nalone\r\n1\r\nPAIR\r\none of two\r\n1\r\n";
   writeFile(workPath("groups.tnq"), wanting);
   writeFile(rootPath("actions"), "wait 1000\nadd 220000000401\n");
@@ -464,9 +463,7 @@ TEST_F(PortalRestartTest, ACountSetWhileAWinsCountWaitsIsKeptAfterAKillAtItsSave
 TEST_F(PortalRestartTest, ACountRaisedWhileAWinsRowWaitsIsKeptAfterAKillAtItsSave) {
   tarnwick::tools::PracticeSite site;
   writeIni(site, "edtEbayMember=tarnbuyer\r\nedtRefreshInterval=100000\r\ncbLogFile=1\r\n");
-  const QByteArray list =
-      "220000000401\r\n0.00\r\nC\r\n1.00\r\n0\r\n1\r\nACTIVE\r\nUSD\r\nPAIR\r\n"
-      "220000000102\r\n5.00\r\nB\r\n1.00\r\n0\r\n1\r\n2 days\r\nUSD\r\nPAIR\r\n";
+  const QByteArray list = kPairWatchList;
   writeFile(workPath("lvshowall.txt"), list);
   const QByteArray wanting = "IND\r\nalone\r\n1\r\nPAIR\r\none of two\r\n2\r\n";
   ASSERT_TRUE(QDir(root_.path()).mkdir("mine"));
