@@ -72,7 +72,7 @@ void TfrmMain::journalWin(const AnsiString& item, const AnsiString& state, const
   const AnsiString count = countAfterWin(group);
   if (count.IsEmpty()) return;
   pendingWins.push_back({{item, state, group, count, left}});
-  saveOrTell("Win journal", [this] { saveWinJournal(journalOfPendingWins()); });
+  saveJournalOfPendingWins();
 }
 
 // A row that the buyer deleted, or moved out of the group it was won in, while the start-up
@@ -140,7 +140,7 @@ void TfrmMain::journalWinRowLeaving(const AnsiString& item, const AnsiString& gr
     pending.win.left = true;
     marked = true;
   }
-  if (marked) saveOrTell("Win journal", [this] { saveWinJournal(journalOfPendingWins()); });
+  if (marked) saveJournalOfPendingWins();
 }
 
 // The buyer raised a group's count while a win's row waits for its save, the win's count having
@@ -165,7 +165,11 @@ void TfrmMain::journalRaisedCounts() {
     pending.win.count = IntToStr(now);
     raised = true;
   }
-  if (raised) saveOrTell("Win journal", [this] { saveWinJournal(journalOfPendingWins()); });
+  if (raised) saveJournalOfPendingWins();
+}
+
+void TfrmMain::saveJournalOfPendingWins() {
+  saveOrTell("Win journal", [this] { saveWinJournal(journalOfPendingWins()); });
 }
 
 std::vector<JournaledWin> TfrmMain::journalOfPendingWins() const {

@@ -422,6 +422,8 @@ class TfrmMain : public TForm {
   // into the journal first.
   void journalRaisedCounts();
   std::vector<JournaledWin> journalOfPendingWins() const;
+  // Saves the journal of the pending wins, telling the buyer when it cannot be written.
+  void saveJournalOfPendingWins();
   // Connects the item-number button, the browser bro, the Save button and the row edits of
   // the popup menu to the handlers above.
   void connectWatchListEvents();
